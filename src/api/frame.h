@@ -1,0 +1,49 @@
+// The forwarding frame of every keyed export: look the key up, keep the proxy
+// alive for the call, run one operation, turn escaping exceptions into codes.
+//
+// An export is one line:
+//   return vorn::Forward(key, &VornProxyApi::Login, user, password);
+// Operations are proxy members or free functions taking VornProxyApi& first.
+#pragma once
+
+#include <functional>
+#include <new>
+#include <utility>
+
+#include "VornProxyApi.h"
+#include "api/registry.h"
+
+namespace vorn {
+
+// No exception crosses the library boundary.
+template <class F>
+int32_t Guarded(F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return VORN_E_INTERNAL;
+  }
+}
+
+template <class Op, class... Args>
+int32_t Forward(uint32_t key, Op&& op, Args&&... args) noexcept {
+  return Guarded([&]() -> int32_t {
+    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    if (!proxy) return VORN_E_KEY;
+    return std::invoke(op, *proxy, std::forward<Args>(args)...);
+  });
+}
+
+// For exports that take a record by value: the frame itself answers -1001
+// for a proxy that is not started, before the operation runs.
+template <class Op, class... Args>
+int32_t ForwardStarted(uint32_t key, Op&& op, Args&&... args) noexcept {
+  return Guarded([&]() -> int32_t {
+    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    if (!proxy) return VORN_E_KEY;
+    if (!proxy->IsStarted()) return VORN_E_NOT_STARTED;
+    return std::invoke(op, *proxy, std::forward<Args>(args)...);
+  });
+}
+
+}  // namespace vorn

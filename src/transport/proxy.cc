@@ -1,0 +1,196 @@
+#include "transport/proxy.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "VornProxyApi.h"
+
+namespace vorn {
+namespace {
+
+// Overwrites a secret before its memory is released.
+void Wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+}  // namespace
+
+VornProxyApi::VornProxyApi(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
+    : use_cache_flag_(use_cache),
+      use_cache_(use_cache),
+      cache_dir_(cache_dir != nullptr ? cache_dir : ""),
+      cache_cap_mib_(cache_cap_mib),
+      construction_time_(static_cast<uint32_t>(std::time(nullptr))) {}
+
+VornProxyApi::~VornProxyApi() {
+  std::printf("VornProxyApi dispose.");
+  std::fflush(stdout);
+  Stop();
+  SocketClose(socket_);
+  Wipe(password_);
+}
+
+bool VornProxyApi::Connect(const char* host, uint16_t port) {
+  std::lock_guard<std::mutex> life(lifecycle_mu_);
+  StopLocked();
+  host_ = host != nullptr ? host : "";
+  port_text_ = std::to_string(port);
+  if (!SocketConnect(socket_, host_.c_str(), port_text_.c_str())) return false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    send_.data = std::make_unique<uint8_t[]>(kSendBufferSize);
+    send_.size = 0;
+    request_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
+    reply_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
+    use_cache_ = use_cache_flag_ && !cache_dir_.empty();
+    started_ = true;
+  }
+  return true;
+}
+
+void VornProxyApi::Stop() {
+  std::lock_guard<std::mutex> life(lifecycle_mu_);
+  StopLocked();
+}
+
+void VornProxyApi::StopLocked() {
+  if (!started_) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    FlushOnStopLocked();
+    started_ = false;
+  }
+  std::thread reconnect;
+  {
+    std::lock_guard<std::mutex> bg(bg_mu_);
+    bg_cv_.notify_all();
+    reconnect = std::move(reconnect_thread_);
+  }
+  if (reconnect.joinable()) reconnect.join();
+  // Every operation checks the started flag under the mutex, so once the
+  // background threads are gone nothing else can touch the socket or buffers.
+  std::lock_guard<std::mutex> lock(mu_);
+  SocketClose(socket_);
+  send_ = SendBuffer{};
+  request_buf_.reset();
+  reply_buf_.reset();
+}
+
+void VornProxyApi::FlushOnStopLocked() {
+  // Waiting writes leave before the connection closes. Unlike the request
+  // path, this does not depend on the cache flag: with the socket open there
+  // is nothing to lose by sending them.
+  if (send_.size == 0 || socket_.load() == platform::kInvalidSocket) return;
+  if (SendAllLocked(send_.data.get(), send_.size) == 0) send_.size = 0;
+}
+
+int VornProxyApi::Transact(FunctionRef<int(Exchange&)> op) {
+  if (!started_) return VORN_E_NOT_STARTED;
+  std::lock_guard<std::mutex> lock(mu_);
+  // Stop may have run while this call waited for the mutex.
+  if (!started_) return VORN_E_NOT_STARTED;
+  Exchange x(*this);
+  return op(x);
+}
+
+bool VornProxyApi::PauseWhileStarted(int ms) {
+  std::unique_lock<std::mutex> bg(bg_mu_);
+  bg_cv_.wait_for(bg, std::chrono::milliseconds(ms), [this] { return !started_.load(); });
+  return started_.load();
+}
+
+int VornProxyApi::SendAllLocked(const uint8_t* data, uint32_t length) {
+  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  uint32_t sent = 0;
+  int timeouts = 0;
+  while (sent < length) {
+    long n = SocketSend(socket_, data + sent, length - sent);
+    if (n > 0) {
+      sent += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n == 0 && ++timeouts < kMaxTimeouts) continue;
+    std::printf("%d \n", static_cast<int>(n));
+    std::fflush(stdout);
+    FailConnectionLocked();
+    return VORN_E_TRANSPORT;
+  }
+  return VORN_OK;
+}
+
+int VornProxyApi::ReceiveExactly(uint8_t* buf, uint32_t length) {
+  uint32_t got = 0;
+  int timeouts = 0;
+  while (got < length) {
+    long n = SocketReceive(socket_, buf + got, length - got);
+    if (n > 0) {
+      got += static_cast<uint32_t>(n);
+    } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int VornProxyApi::ReadPacketLocked(PacketHeader* header, WireReader* body) {
+  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  uint8_t raw[kHeaderSize];
+  if (ReceiveExactly(raw, kHeaderSize) != 0) {
+    FailConnectionLocked();
+    return VORN_E_TRANSPORT;
+  }
+  *header = DecodeHeader(raw);
+  // A length below the header's own size cannot frame anything that follows:
+  // the stream is lost, so the connection is rebuilt rather than guessed at.
+  if (header->length < kHeaderSize) {
+    FailConnectionLocked();
+    return VORN_E_TRANSPORT;
+  }
+  uint32_t body_size = header->length - kHeaderSize;
+  if (body_size > 0 && ReceiveExactly(reply_buf_.get(), body_size) != 0) {
+    FailConnectionLocked();
+    return VORN_E_TRANSPORT;
+  }
+  *body = WireReader(reply_buf_.get(), body_size);
+  return VORN_OK;
+}
+
+void VornProxyApi::FailConnectionLocked() {
+  SocketClose(socket_);
+  StartReconnectThread();
+}
+
+void VornProxyApi::StartReconnectThread() {
+  std::lock_guard<std::mutex> bg(bg_mu_);
+  // One reconnect thread at a time: a failure while one is at work needs no
+  // second one, which would only race it for the socket.
+  if (reconnect_running_ || !started_) return;
+  // A previous thread has cleared its flag under this lock and is returning.
+  if (reconnect_thread_.joinable()) reconnect_thread_.join();
+  reconnect_running_ = true;
+  reconnect_thread_ = std::thread([this] { ReconnectLoop(); });
+}
+
+void VornProxyApi::ReconnectLoop() {
+  for (;;) {
+    {
+      // Deciding to end and clearing the flag happen under one hold, so a
+      // failure right after this check always finds no thread and starts one.
+      std::lock_guard<std::mutex> bg(bg_mu_);
+      if (!started_ || IsConnected()) {
+        reconnect_running_ = false;
+        return;
+      }
+    }
+    if (socket_.load() == platform::kInvalidSocket &&
+        SocketConnect(socket_, host_.c_str(), port_text_.c_str())) {
+      // The login's result is not examined; the next failure starts over.
+      Relogin();
+    }
+    PauseWhileStarted(kBackgroundPauseMs);
+  }
+}
+
+}  // namespace vorn

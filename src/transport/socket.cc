@@ -1,0 +1,97 @@
+#include "transport/socket.h"
+
+#include <cstring>
+
+namespace vorn {
+namespace {
+
+std::atomic<int> g_readiness_wait_ms{kReadinessWaitMs};
+std::atomic<int> g_connect_timeout_ms{kConnectTimeoutMs};
+
+}  // namespace
+
+void SetReadinessWaitForTesting(int ms) { g_readiness_wait_ms = ms; }
+void SetConnectTimeoutForTesting(int ms) { g_connect_timeout_ms = ms; }
+int ReadinessWaitMs() { return g_readiness_wait_ms.load(); }
+
+bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t* length) {
+  char local[260];
+  if (host == nullptr || host[0] == '\0') {
+    if (!platform::LocalHostName(local, sizeof local)) return false;
+    host = local;
+  }
+  if (port == nullptr || port[0] == '\0') port = "0";
+  return platform::ResolveIPv4(host, port, address, length);
+}
+
+bool SocketConnect(SocketVar& var, const char* host, const char* port) {
+  if (var.load() != platform::kInvalidSocket) {
+    platform::SetLastNetError(platform::NetError::kAccessDenied);
+    return false;
+  }
+  platform::SocketHandle s = platform::OpenStreamSocket();
+  if (s == platform::kInvalidSocket) return false;
+  // A failed lookup leaves the address zeroed, and the connect below fails.
+  uint8_t address[platform::kAddressBufferSize] = {};
+  size_t length = sizeof address;
+  SocketResolve(host, port, address, &length);
+  if (!platform::ConnectWithTimeout(s, address, length, g_connect_timeout_ms.load())) {
+    int err = platform::LastNetError();
+    platform::ShutdownAndClose(s);
+    platform::SetLastNetErrorCode(err);
+    return false;
+  }
+  platform::SocketHandle expected = platform::kInvalidSocket;
+  if (!var.compare_exchange_strong(expected, s)) {
+    // Another connect won the race; keep its socket.
+    platform::ShutdownAndClose(s);
+    platform::SetLastNetError(platform::NetError::kAccessDenied);
+    return false;
+  }
+  return true;
+}
+
+void SocketClose(SocketVar& var) {
+  platform::ShutdownAndClose(var.exchange(platform::kInvalidSocket));
+}
+
+void SocketShutdown(SocketVar& var) {
+  platform::SocketHandle s = var.load();
+  if (s != platform::kInvalidSocket) platform::Shutdown(s);
+}
+
+long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
+  platform::SocketHandle s = var.load();
+  if (s == platform::kInvalidSocket || buf == nullptr || len == 0) return -1;
+  switch (platform::WaitReadable(s, ReadinessWaitMs())) {
+    case platform::Wait::kTimeout:
+      return 0;
+    case platform::Wait::kError:
+      return -1;
+    case platform::Wait::kReady:
+      break;
+  }
+  long n = platform::ReceiveSome(s, buf, len);
+  if (n == 0) {
+    platform::SetLastNetError(platform::NetError::kConnectionReset);
+    return -1;
+  }
+  return n < 0 ? -1 : n;
+}
+
+long SocketSend(SocketVar& var, const void* buf, uint32_t len) {
+  platform::SocketHandle s = var.load();
+  if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;
+  switch (platform::WaitWritable(s, ReadinessWaitMs())) {
+    case platform::Wait::kTimeout:
+      return 0;
+    case platform::Wait::kError:
+      return -1;
+    case platform::Wait::kReady:
+      break;
+  }
+  long n = platform::SendSome(s, buf, len);
+  return n < 0 ? -1 : n;
+}
+
+}  // namespace vorn
