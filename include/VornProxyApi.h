@@ -1,36 +1,505 @@
-/* TEMPORARY stand-in until the full public header lands. */
+/*
+ * VornProxyApi.h - the flat C interface of the VornProxyApi client library.
+ *
+ * The library talks to a process-data server: it connects by host and TCP
+ * port, logs in, writes numeric, string and image values, reads current
+ * values and history, and maintains the server's configuration objects.
+ * Hosts work through communication keys (small numbers handed out by
+ * InitCommunicationKey) or through the process-wide global connection.
+ *
+ * Conventions
+ *
+ *  1. Ownership. The caller owns every buffer, input and output alike. The
+ *     library never keeps a pointer to caller memory after a call returns and
+ *     never hands out memory the caller would have to free.
+ *  2. Results. Every keyed export returns an int32_t: VORN_OK (0) on success,
+ *     one of the VORN_E_* codes below, or the server's status from a reply
+ *     (a 16-bit signed value widened to 32 bits; it may be any other value,
+ *     positive ones included). History reads may also return a Basic Data
+ *     decoder code (VORN_E_BD_*) or a Snappy status (VORN_E_SNAPPY_*).
+ *  3. NULL. No pointer argument may be NULL unless its description says so.
+ *  4. Texts. Text arguments are NUL-terminated 8-bit strings. The library
+ *     makes no character-set conversion anywhere; bytes travel as they are.
+ *  5. Fixed text fields. Names and texts inside records are fixed char
+ *     fields (mostly VORN_NAME_SIZE = 200 bytes) holding a NUL-terminated
+ *     text. The library sends a field's text up to its first NUL. A text that
+ *     selects something (a host, a user, a point, service or instance name)
+ *     and does not fit its field is refused with VORN_E_INVALID_ARGUMENT
+ *     before anything is sent; it is never cut, since a cut name would
+ *     address another object. Other texts that do not fit are cut. When the
+ *     library fills a record from a reply it zeroes the record first, and
+ *     every text field it fills ends with a NUL inside the field. Raw byte
+ *     fields (image data, index entry data) carry no NUL.
+ *  6. Layout. Records are packed with 1-byte alignment: fields follow each
+ *     other without gaps, numbers in the host's (little-endian) byte order.
+ *     Their sizes are part of the interface and are checked at compile time.
+ *  7. Lists. List reads take a caller array, its capacity in records and a
+ *     count out. The count is set to 0 first; the records that fit are
+ *     delivered; VORN_E_CAPACITY reports that some did not.
+ *  8. Time. Times are seconds since 1970-01-01 00:00 UTC.
+ *  9. Threads. Any thread may call any export at any time, also on the same
+ *     key; calls on one key are serialised inside the library.
+ */
 #ifndef VORN_PROXY_API_H
 #define VORN_PROXY_API_H
+
 #include <stdint.h>
-#if defined(__GNUC__)
-#define VORN_API __attribute__((visibility("default")))
+
+/* ------------------------------------------------------------------------ */
+/* Version                                                                  */
+/* ------------------------------------------------------------------------ */
+
+#define VORN_PROXY_API_VERSION_MAJOR 1
+#define VORN_PROXY_API_VERSION_MINOR 0
+#define VORN_PROXY_API_VERSION_PATCH 0
+/* MAJOR * 10000 + MINOR * 100 + PATCH, for #if comparisons. */
+#define VORN_PROXY_API_VERSION_NUMBER                                      \
+  (VORN_PROXY_API_VERSION_MAJOR * 10000 + VORN_PROXY_API_VERSION_MINOR * 100 + \
+   VORN_PROXY_API_VERSION_PATCH)
+
+/* ------------------------------------------------------------------------ */
+/* Export and calling-convention macros                                     */
+/* ------------------------------------------------------------------------ */
+
+/* VORN_BUILDING_LIBRARY is defined while the library itself is compiled. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(VORN_BUILDING_LIBRARY)
+#    define VORN_API __declspec(dllexport)
+#  else
+#    define VORN_API __declspec(dllimport)
+#  endif
+/* x64 Windows has a single calling convention; naming cdecl keeps the export
+ * names undecorated should a 32-bit build ever be made. */
+#  define VORN_CALL __cdecl
+#elif defined(__GNUC__) || defined(__clang__)
+/* The library is built with hidden visibility; only marked names export. */
+#  define VORN_API __attribute__((visibility("default")))
+#  define VORN_CALL
 #else
-#define VORN_API
+#  define VORN_API
+#  define VORN_CALL
 #endif
-#define VORN_CALL
-#define VORN_OK 0
-#define VORN_E_NOT_STARTED (-1001)
-#define VORN_E_TRANSPORT (-1002)
-#define VORN_E_NO_CONNECTION (-1003)
-#define VORN_E_CAPACITY (-1004)
-#define VORN_E_KEY (-1005)
-#define VORN_E_TIME_RANGE (-1006)
-#define VORN_E_INVALID_ARGUMENT (-1007)
-#define VORN_E_BAD_REPLY (-1008)
-#define VORN_E_INTERNAL (-1009)
-#pragma pack(push, 1)
-typedef struct PerformanceInfo { char name[200]; uint32_t value; } PerformanceInfo;
-#pragma pack(pop)
+
+/* Compile-time check usable from C99, C11 and C++. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
+#  define VORN_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#  define VORN_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+#  define VORN_STATIC_ASSERT_JOIN2_(a, b) a##b
+#  define VORN_STATIC_ASSERT_JOIN_(a, b) VORN_STATIC_ASSERT_JOIN2_(a, b)
+/* A negative array size fails the build; one typedef per line keeps names unique. */
+#  define VORN_STATIC_ASSERT(cond, msg) \
+    typedef char VORN_STATIC_ASSERT_JOIN_(vorn_static_assert_line_, __LINE__)[(cond) ? 1 : -1]
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache, const char* cache_dir, uint32_t cache_cap_mib);
+
+/* ------------------------------------------------------------------------ */
+/* Result codes                                                             */
+/* ------------------------------------------------------------------------ */
+
+/* Success. */
+#define VORN_OK 0
+/* The proxy is not started: it never connected, or it has been stopped. */
+#define VORN_E_NOT_STARTED (-1001)
+/* Transport failure (the socket is closed and a reconnection started), or a
+ * streamed write that could not be delivered now: its values wait in the
+ * send buffer or a cache file and go out later; do not send them again. */
+#define VORN_E_TRANSPORT (-1002)
+/* No connection: the socket was closed at the moment of sending or
+ * receiving, or ConnectToServer could not connect. */
+#define VORN_E_NO_CONNECTION (-1003)
+/* The caller's capacity was too small: the records that fit are delivered
+ * and the count says how many. */
+#define VORN_E_CAPACITY (-1004)
+/* The communication key is not registered. */
+#define VORN_E_KEY (-1005)
+/* Invalid time range: the start time lies after the end time. */
+#define VORN_E_TIME_RANGE (-1006)
+/* Invalid argument, refused before anything is sent: a text that selects
+ * something does not fit its field, a request would pass 65535 bytes, a
+ * write would not fit the 1 MiB send buffer, and the like. */
+#define VORN_E_INVALID_ARGUMENT (-1007)
+/* A reply could not be parsed inside its body (it lies about a length or a
+ * count): a protocol failure of that call. */
+#define VORN_E_BAD_REPLY (-1008)
+/* An internal failure caught at the interface, such as memory exhaustion. */
+#define VORN_E_INTERNAL (-1009)
+
+/* Codes of the Basic Data decoder (compressed numeric history). */
+/* No data, or the bit reader or a Huffman table could not be allocated. */
+#define VORN_E_BD_NO_INPUT (-1)
+/* A Huffman code tree needed more nodes than its storage holds. */
+#define VORN_E_BD_TREE_OVERFLOW (-101)
+/* A plain block (fewer than 10 records) is shorter than 24 bytes a record. */
+#define VORN_E_BD_SHORT_PLAIN (-202)
+/* A block above 24000 bytes, or a Huffman table's leaf count out of range. */
+#define VORN_E_BD_TOO_LARGE (-203)
+/* A Huffman table's first weight exceeds the record count, or too many leaves. */
+#define VORN_E_BD_COUNT_MISMATCH (-301)
+/* The block's format version is neither 0 nor 1. */
+#define VORN_E_BD_BAD_VERSION (-302)
+
+/* Statuses of Snappy, passed through by string and image history reads when
+ * a compressed block cannot be expanded. A malformed block that never reaches
+ * Snappy gives -1 (the same value as VORN_E_BD_NO_INPUT). */
+/* The compressed data are invalid. */
+#define VORN_E_SNAPPY_INVALID_INPUT 1
+/* The announced length does not match what the data expand to. */
+#define VORN_E_SNAPPY_BUFFER_TOO_SMALL 2
+
+/* ------------------------------------------------------------------------ */
+/* Field sizes                                                              */
+/* ------------------------------------------------------------------------ */
+
+#define VORN_NAME_SIZE 200        /* names, descriptions and most texts */
+#define VORN_UNIT_SIZE 50         /* PointInfo, StringPointInfo, ImagePointInfo unit */
+#define VORN_SHORT_TEXT_SIZE 50   /* ServiceInfo short text */
+#define VORN_STRING_VALUE_SIZE 200 /* a string point's value text */
+#define VORN_IMAGE_SIZE 10000     /* an image point's value, raw bytes */
+#define VORN_INDEX_DATA_SIZE 64   /* PointIndexEntry data */
+#define VORN_VALUE_TEXT_SIZE 64   /* ValueReport value text */
+
+/* ------------------------------------------------------------------------ */
+/* Records                                                                  */
+/* ------------------------------------------------------------------------ */
+
+#pragma pack(push, 1)
+
+/* 14 bytes. One numeric value: written by SendSinglePoint and UpdatePointData,
+ * filled by real-time reads, numeric history reads and GetPointStat. The wire
+ * form is the same 14 bytes. */
+typedef struct NumericValue {
+  uint32_t time;   /* seconds since 1970 */
+  double value;
+  uint16_t status; /* status word; its meaning is the server's */
+} NumericValue;
+
+/* 214 bytes. A numeric value of a named point: SendMultiPoint,
+ * SendMultiPointBigData, InitMultiPoint, InitMultiPointBigData. */
+typedef struct MultiPointValue {
+  char name[VORN_NAME_SIZE]; /* point name */
+  NumericValue value;
+} MultiPointValue;
+
+/* 206 bytes. One string value: string writes, real-time and history reads. */
+typedef struct StringValue {
+  uint32_t time;
+  char value[VORN_STRING_VALUE_SIZE]; /* text; at most 199 characters when written */
+  uint16_t status;
+} StringValue;
+
+/* 406 bytes. A string value of a named point: SendMultiStringPoint. */
+typedef struct MultiStringPointValue {
+  char name[VORN_NAME_SIZE];
+  StringValue value;
+} MultiStringPointValue;
+
+/* 10006 bytes. One image value: image writes, real-time and history reads.
+ * The data always travel as the full 10000 bytes; no length is kept. */
+typedef struct ImageValue {
+  uint32_t time;
+  uint8_t data[VORN_IMAGE_SIZE];
+  uint16_t status;
+} ImageValue;
+
+/* 10206 bytes. An image value of a named point: SendMultiImagePoint. */
+typedef struct MultiImagePointValue {
+  char name[VORN_NAME_SIZE];
+  ImageValue value;
+} MultiImagePointValue;
+
+/* 42 bytes. The statistics of one interval: GetHistStat,
+ * GetHistStatNoFillTime. The average's status is always 3. */
+typedef struct StatisticsValue {
+  NumericValue maximum;
+  NumericValue minimum;
+  NumericValue average;
+} StatisticsValue;
+
+/* 204 bytes. One server performance counter: PerformanceCheck. */
+typedef struct PerformanceInfo {
+  char name[VORN_NAME_SIZE]; /* zero-filled behind the text */
+  uint32_t value;
+} PerformanceInfo;
+
+/* 1284 bytes. A numeric point definition: CreatePoint, UpdatePoint,
+ * DeletePoint, GetPointInfo, the numeric history point lists and
+ * GetInstancePoints. Mind the order of the current value: value, time,
+ * status, unlike NumericValue. */
+typedef struct PointInfo {
+  char name[VORN_NAME_SIZE];        /* the point's name, key of requests by name */
+  char description[VORN_NAME_SIZE];
+  uint16_t setting1;                /* server-defined */
+  uint64_t setting2;                /* server-defined; its 8 bytes travel unchanged */
+  uint32_t setting3;                /* server-defined */
+  uint16_t setting4;                /* server-defined */
+  char unit[VORN_UNIT_SIZE];
+  char text1[VORN_NAME_SIZE];       /* with text2, part of DeletePoint's key */
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+  char text4[VORN_NAME_SIZE];
+  uint32_t number;                  /* server-defined */
+  double value;                     /* current value (replies only) */
+  uint32_t time;                    /* time of value (replies only) */
+  uint16_t status;                  /* status of value (replies only) */
+} PointInfo;
+
+/* 68 bytes. One point index entry: GetPointIndexes, GetStringPointIndexes,
+ * GetImagePointIndexes. Copied unchanged from the reply. */
+typedef struct PointIndexEntry {
+  char data[VORN_INDEX_DATA_SIZE]; /* raw bytes, not interpreted */
+  uint32_t index;
+} PointIndexEntry;
+
+/* 1464 bytes. A string point definition: string point operations, string
+ * history point lists, GetInstanceStringPoints. */
+typedef struct StringPointInfo {
+  char name[VORN_NAME_SIZE];
+  char description[VORN_NAME_SIZE];
+  uint32_t setting;                     /* server-defined */
+  char unit[VORN_UNIT_SIZE];
+  char text1[VORN_NAME_SIZE];           /* with text2, part of the delete key */
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+  char text4[VORN_NAME_SIZE];
+  uint32_t number;                      /* server-defined */
+  char value[VORN_STRING_VALUE_SIZE];   /* current value text (replies only) */
+  uint32_t time;                        /* (replies only) */
+  uint16_t status;                      /* (replies only) */
+} StringPointInfo;
+
+/* 11264 bytes. An image point definition: image point operations, image
+ * history point lists, GetInstanceImagePoints. As StringPointInfo, with a
+ * 10000-byte value; bytes behind the received value stay zero. */
+typedef struct ImagePointInfo {
+  char name[VORN_NAME_SIZE];
+  char description[VORN_NAME_SIZE];
+  uint32_t setting;
+  char unit[VORN_UNIT_SIZE];
+  char text1[VORN_NAME_SIZE];
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+  char text4[VORN_NAME_SIZE];
+  uint32_t number;
+  uint8_t value[VORN_IMAGE_SIZE];       /* current value, raw bytes (replies only) */
+  uint32_t time;
+  uint16_t status;
+} ImagePointInfo;
+
+/* 456 bytes. A service, the same for numeric, string and image services:
+ * service operations, LoadAllServices, LoadHistoryInfo and the selector of
+ * the service-selected history point lists (which send only its name). */
+typedef struct ServiceInfo {
+  char name[VORN_NAME_SIZE];             /* key of delete and LoadHistoryInfo */
+  char description[VORN_NAME_SIZE];
+  char short_text[VORN_SHORT_TEXT_SIZE]; /* server-defined */
+  uint16_t setting1;                     /* server-defined */
+  uint32_t setting2;                     /* server-defined */
+} ServiceInfo;
+
+/* 204 bytes. A type: LoadAllTypes. */
+typedef struct TypeInfo {
+  char name[VORN_NAME_SIZE];
+  uint32_t number; /* server-defined */
+} TypeInfo;
+
+/* 800 bytes. A user: CreateUser, UpdateUser, DeleteUser, LoadAllUsers. */
+typedef struct UserInfo {
+  char name[VORN_NAME_SIZE]; /* the user's name and key */
+  char text1[VORN_NAME_SIZE]; /* server-defined */
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+} UserInfo;
+
+/* 400 bytes. An identity: identity and user operations, and a point's
+ * identity entries (where only the name is read or filled). */
+typedef struct IdentityInfo {
+  char name[VORN_NAME_SIZE]; /* the identity's name and key */
+  char description[VORN_NAME_SIZE];
+} IdentityInfo;
+
+/* 400 bytes. A permission: CreateIdentity, UpdateIdentity (only the name is
+ * sent), LoadAllPermission, LoadIdentityPermission. */
+typedef struct PermissionInfo {
+  char name[VORN_NAME_SIZE];
+  char description[VORN_NAME_SIZE];
+} PermissionInfo;
+
+/* 808 bytes. An instance as the instance lists return it:
+ * GetPointInstances, GetPointInstancesUnderType, SearchInstance. */
+typedef struct InstanceInfo {
+  char name[VORN_NAME_SIZE];
+  uint32_t number1; /* server-defined */
+  uint32_t number2; /* server-defined */
+  char text1[VORN_NAME_SIZE];
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+} InstanceInfo;
+
+/* 800 bytes. An instance description: CreateOrUpdateInstanceDesc. */
+typedef struct InstanceDesc {
+  char name[VORN_NAME_SIZE]; /* its name and key */
+  char text1[VORN_NAME_SIZE]; /* server-defined */
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+} InstanceDesc;
+
+/* 12 bytes. One group of PointExtendData. */
+typedef struct PointExtendPair {
+  uint32_t number;
+  uint64_t amount; /* its 8 bytes travel unchanged */
+} PointExtendPair;
+
+/* 2084 bytes. The extend data of one point: CreateOrUpdatePointExtendData,
+ * SearchPointExtendData; part of PointExtendBackUpData and
+ * HistoryPointInfoEx. Every field is server-defined. */
+typedef struct PointExtendData {
+  PointExtendPair pair1;
+  PointExtendPair pair2;
+  PointExtendPair pair3;
+  PointExtendPair pair4;
+  PointExtendPair pair5;
+  PointExtendPair pair6;
+  char text1[VORN_NAME_SIZE];
+  char text2[VORN_NAME_SIZE];
+  char text3[VORN_NAME_SIZE];
+  char text4[VORN_NAME_SIZE];
+  char text5[VORN_NAME_SIZE];
+  char text6[VORN_NAME_SIZE];
+  char text7[VORN_NAME_SIZE];
+  char text8[VORN_NAME_SIZE];
+  char text9[VORN_NAME_SIZE];
+  char text10[VORN_NAME_SIZE];
+  uint32_t extra1;
+  uint32_t extra2;
+  uint32_t extra3;
+} PointExtendData;
+
+/* 2088 bytes. One backed-up copy of a point's extend data:
+ * SearchPointExtendBackUpData. */
+typedef struct PointExtendBackUpData {
+  uint32_t back_up_number; /* server-defined */
+  PointExtendData data;
+} PointExtendBackUpData;
+
+/* 3368 bytes. A numeric point with its extend data: GetHistoryPointsEX.
+ * A point without extend data has `extend` all zero. */
+typedef struct HistoryPointInfoEx {
+  PointInfo point;
+  PointExtendData extend;
+} HistoryPointInfoEx;
+
+/* 104 bytes. The value report of the global-connection readers ReadVal and
+ * ReadValByFullName. Only status_word, time and value_text are written; the
+ * reserved bytes keep what the caller put there. */
+typedef struct ValueReport {
+  uint8_t reserved0[2];
+  uint16_t status_word; /* 0x1043: a non-zero value was read; 0x1003: zero or failed */
+  uint32_t time;        /* time of the value; 0 when the read failed */
+  uint8_t reserved1[32];
+  char value_text[VORN_VALUE_TEXT_SIZE]; /* "%f" of the value, NUL-terminated, cut to fit */
+} ValueReport;
+
+#pragma pack(pop)
+
+VORN_STATIC_ASSERT(sizeof(NumericValue) == 14, "NumericValue must be 14 bytes");
+VORN_STATIC_ASSERT(sizeof(MultiPointValue) == 214, "MultiPointValue must be 214 bytes");
+VORN_STATIC_ASSERT(sizeof(StringValue) == 206, "StringValue must be 206 bytes");
+VORN_STATIC_ASSERT(sizeof(MultiStringPointValue) == 406, "MultiStringPointValue must be 406 bytes");
+VORN_STATIC_ASSERT(sizeof(ImageValue) == 10006, "ImageValue must be 10006 bytes");
+VORN_STATIC_ASSERT(sizeof(MultiImagePointValue) == 10206, "MultiImagePointValue must be 10206 bytes");
+VORN_STATIC_ASSERT(sizeof(StatisticsValue) == 42, "StatisticsValue must be 42 bytes");
+VORN_STATIC_ASSERT(sizeof(PerformanceInfo) == 204, "PerformanceInfo must be 204 bytes");
+VORN_STATIC_ASSERT(sizeof(PointInfo) == 1284, "PointInfo must be 1284 bytes");
+VORN_STATIC_ASSERT(sizeof(PointIndexEntry) == 68, "PointIndexEntry must be 68 bytes");
+VORN_STATIC_ASSERT(sizeof(StringPointInfo) == 1464, "StringPointInfo must be 1464 bytes");
+VORN_STATIC_ASSERT(sizeof(ImagePointInfo) == 11264, "ImagePointInfo must be 11264 bytes");
+VORN_STATIC_ASSERT(sizeof(ServiceInfo) == 456, "ServiceInfo must be 456 bytes");
+VORN_STATIC_ASSERT(sizeof(TypeInfo) == 204, "TypeInfo must be 204 bytes");
+VORN_STATIC_ASSERT(sizeof(UserInfo) == 800, "UserInfo must be 800 bytes");
+VORN_STATIC_ASSERT(sizeof(IdentityInfo) == 400, "IdentityInfo must be 400 bytes");
+VORN_STATIC_ASSERT(sizeof(PermissionInfo) == 400, "PermissionInfo must be 400 bytes");
+VORN_STATIC_ASSERT(sizeof(InstanceInfo) == 808, "InstanceInfo must be 808 bytes");
+VORN_STATIC_ASSERT(sizeof(InstanceDesc) == 800, "InstanceDesc must be 800 bytes");
+VORN_STATIC_ASSERT(sizeof(PointExtendPair) == 12, "PointExtendPair must be 12 bytes");
+VORN_STATIC_ASSERT(sizeof(PointExtendData) == 2084, "PointExtendData must be 2084 bytes");
+VORN_STATIC_ASSERT(sizeof(PointExtendBackUpData) == 2088, "PointExtendBackUpData must be 2088 bytes");
+VORN_STATIC_ASSERT(sizeof(HistoryPointInfoEx) == 3368, "HistoryPointInfoEx must be 3368 bytes");
+VORN_STATIC_ASSERT(sizeof(ValueReport) == 104, "ValueReport must be 104 bytes");
+
+/* ------------------------------------------------------------------------ */
+/* Communication keys and the connection                                    */
+/* ------------------------------------------------------------------------ */
+
+/* Creates a proxy, not yet connected, and writes its new communication key
+ * (the smallest free number from 1) to *key. With use_cache 1 and a non-empty
+ * cache_dir, writes that cannot be delivered are kept in cache files in
+ * cache_dir, at most cache_cap_mib MiB, and replayed once the server is
+ * reachable again. cache_dir may be "" (no cache).
+ * Returns VORN_OK, or VORN_E_INVALID_ARGUMENT when cache_dir does not fit
+ * its 200-byte field (no key is made then). */
+VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache,
+                                                const char* cache_dir,
+                                                uint32_t cache_cap_mib);
+
+/* Connects the key's proxy to host:port (a host name or dotted address),
+ * stopping an earlier connection first. An empty host means this machine.
+ * Returns VORN_OK when connected, VORN_E_NO_CONNECTION when the connection
+ * could not be made, VORN_E_INVALID_ARGUMENT when host is longer than 49
+ * characters (its field holds 50 bytes), VORN_E_KEY for an unregistered key. */
 VORN_API int32_t VORN_CALL ConnectToServer(uint32_t key, const char* host, uint16_t port);
+
+/* Returns 1 when the key is registered, its proxy started and its socket
+ * open; 0 otherwise, also for an unregistered key. */
 VORN_API int32_t VORN_CALL IsConnected(uint32_t key);
+
+/* Stops the key's proxy (waiting writes are flushed when possible) and
+ * frees the key for reuse. Calls still running on the key finish normally.
+ * Returns VORN_OK, or VORN_E_KEY for an unregistered key. */
 VORN_API int32_t VORN_CALL DisposeKey(uint32_t key);
+
+/* Logs in with user and password and keeps both for the automatic re-login
+ * after a reconnection.
+ * Returns the server's status (VORN_OK when accepted), VORN_E_NOT_STARTED,
+ * VORN_E_TRANSPORT, VORN_E_NO_CONNECTION, VORN_E_INVALID_ARGUMENT (user or
+ * password longer than 199 characters; nothing is stored or sent) or
+ * VORN_E_KEY. */
 VORN_API int32_t VORN_CALL Login(uint32_t key, const char* user, const char* password);
-VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, uint16_t capacity, int32_t* count);
+
+/* Reads the server's performance counters into out[0 .. capacity-1] and
+ * sets *count to the number delivered.
+ * Returns VORN_OK, VORN_E_CAPACITY (the counters that fit are delivered),
+ * VORN_E_NOT_STARTED, VORN_E_TRANSPORT, VORN_E_NO_CONNECTION,
+ * VORN_E_BAD_REPLY, VORN_E_KEY or a server status. */
+VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out,
+                                            uint16_t capacity, int32_t* count);
+
+/* ------------------------------------------------------------------------ */
+/* Value writes: numeric, string and image                                  */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* Real-time reads                                                          */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* History                                                                  */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* Configuration objects                                                    */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* Global connection                                                        */
+/* ------------------------------------------------------------------------ */
+
 #ifdef __cplusplus
-}
+} /* extern "C" */
 #endif
-#endif
+
+#endif /* VORN_PROXY_API_H */
