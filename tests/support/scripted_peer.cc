@@ -146,16 +146,18 @@ uint64_t ScriptedPeer::BytesReceived() const {
 
 void ScriptedPeer::Run() {
   for (;;) {
-    dev::WaitResult w = dev::WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
-    if (w == dev::WaitResult::kWoken) wake_.Drain();
-    size_t index;
+    // Looked at before every wait: the wake-up that announced it may have
+    // been drained while a connection was being served.
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;
     }
+    dev::WaitResult w = dev::WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
+    if (w == dev::WaitResult::kWoken) wake_.Drain();
     if (w != dev::WaitResult::kReady) continue;
     int fd = listener_.Accept();
     if (fd < 0) continue;
+    size_t index;
     {
       std::lock_guard<std::mutex> lock(mu_);
       index = raw_.size();
