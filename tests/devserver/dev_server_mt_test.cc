@@ -1,12 +1,11 @@
 // The devserver's framing, dispatch, login and PerformanceCheck, over real
 // loopback connections.
-#include "devserver/dev_server.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <thread>
 
+#include "devserver/dev_server.h"
 #include "devserver/status.h"
 #include "support/dev_fixture.h"
 
@@ -106,8 +105,8 @@ TEST(DevServerTest, StreamedWritesGetNoAnswerButTheNumericUpdateDoes) {
   auto answer = client.ReadAnswer();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->back().header.command, 0x45);
-  EXPECT_TRUE(server->WaitForCounters(
-      [](const CounterSnapshot& c) { return c.requests_handled == 10; }));
+  EXPECT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.requests_handled == 10; }));
   EXPECT_EQ(server->counters().packets_sent, 1u);
   EXPECT_TRUE(client.QuietFor(std::chrono::milliseconds(20)));
 }
@@ -224,11 +223,61 @@ TEST(DevServerTest, ServesManyConnectionsAtOnce) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(answered, kClients * kCalls);
-  EXPECT_TRUE(server->WaitForCounters(
-      [](const CounterSnapshot& c) { return c.connections_open == 0; }));
+  EXPECT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.connections_open == 0; }));
   CounterSnapshot c = server->counters();
   EXPECT_EQ(c.connections_accepted, static_cast<uint64_t>(kClients));
   EXPECT_EQ(c.by_command[0x20], static_cast<uint64_t>(kClients * kCalls));
+}
+
+// The path later command families take: a handler registered in the table
+// sees the session and the store, answers through Reply, and a streamed
+// write runs its handler without an answer.
+TEST(DevServerTest, RegisteredHandlersServeRequestsAndStreamedWrites) {
+  Options opt;
+  opt.access = AccessMode::kLogin;
+  opt.users = {{"alice", "s3cret"}};
+  DevServer server(opt);
+  server.handlers().Register(
+      Cmd::kSendSinglePoint, [&server](Session&, const Request& req, Reply&) {
+        WireReader r = req.reader();
+        std::string name(r.Str());
+        ValueRecord v{r.U32(), r.F64(), r.U16()};
+        if (!r.ok()) return;
+        server.store().Locked([&](StoreData& d) { d.points[name].history.push_back(v); });
+      });
+  server.handlers().Register(Cmd::kGetPointsUnderHistory,
+                             [&server](Session& s, const Request&, Reply& reply) {
+                               server.store().Locked([&](StoreData& d) {
+                                 for (const auto& [name, point] : d.points) {
+                                   reply.AddRecord([&](WireWriter& w) {
+                                     w.Str(s.user + ":" + name);
+                                     w.U32(static_cast<uint32_t>(point.history.size()));
+                                   });
+                                 }
+                               });
+                             });
+  ASSERT_TRUE(server.Start());
+  RawClient client(server.port());
+  auto write = [&](const std::string& name, uint32_t time) {
+    return client.SendRequest(Cmd::kSendSinglePoint, 1, testing::BuildBody([&](WireWriter& w) {
+                                w.Str(name);
+                                w.U32(time);
+                                w.F64(1.5);
+                                w.U16(0);
+                              }));
+  };
+  ASSERT_TRUE(write("refused", 1));  // not logged in: dropped without an answer
+  ASSERT_TRUE(client.Call(Cmd::kLogin, 1, LoginBody("alice", "s3cret")));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(write("p" + std::to_string(i % 3), i));
+  auto answer = client.Call(Cmd::kGetPointsUnderHistory);
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->size(), 1u);  // three records, four per packet
+  EXPECT_EQ(answer->front().header.count, 3);
+  WireReader r(answer->front().body.data(), answer->front().body.size());
+  EXPECT_EQ(r.Str(), "alice:p0");
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(server.store().Locked([](StoreData& d) { return d.points.count("refused"); }), 0u);
 }
 
 TEST(DevServerTest, StartFailsOnABadAddressAndStopsIdempotently) {

@@ -117,8 +117,8 @@ TEST_F(HooksTest, DroppingAStalledConnectionEndsTheStall) {
   server_->DropAllConnections();
   EXPECT_TRUE(stalled.WaitForClose());
   EXPECT_TRUE(other.WaitForClose());
-  EXPECT_TRUE(server_->WaitForCounters(
-      [](const CounterSnapshot& c) { return c.connections_open == 0; }));
+  EXPECT_TRUE(
+      server_->WaitForCounters([](const CounterSnapshot& c) { return c.connections_open == 0; }));
 }
 
 TEST_F(HooksTest, StopEndsStallsAndClosesClients) {

@@ -10,8 +10,9 @@ namespace {
 using testing::MakePacket;
 
 TEST(PacketFramerTest, ReassemblesPacketsFedOneByteAtATime) {
-  std::vector<uint8_t> stream = testing::Concat(
-      {MakePacket(0x41, 1, 0, 0, {'a', 'b', 'c'}), MakePacket(0x47, 1, 0, 0), MakePacket(0x36, 2, 0, 0, {9}, 0)});
+  std::vector<uint8_t> stream =
+      testing::Concat({MakePacket(0x41, 1, 0, 0, {'a', 'b', 'c'}), MakePacket(0x47, 1, 0, 0),
+                       MakePacket(0x36, 2, 0, 0, {9}, 0)});
   PacketFramer framer;
   std::vector<Frame> got;
   Frame f;
@@ -85,7 +86,8 @@ TEST(PacketFramerTest, OnlyRequestsWithReplyFlagOrTheNumericUpdateExpectAnswers)
     PacketHeader h;
     h.command = c.command;
     h.reply = c.reply;
-    EXPECT_EQ(ExpectsAnswer(h), c.expects) << std::hex << int(c.command) << " reply " << int(c.reply);
+    EXPECT_EQ(ExpectsAnswer(h), c.expects)
+        << std::hex << int(c.command) << " reply " << int(c.reply);
   }
 }
 

@@ -1,9 +1,8 @@
 // Self tests of the scripted peer: the parts wire tests lean on.
-#include "support/scripted_peer.h"
-
 #include <gtest/gtest.h>
 
 #include "support/dev_fixture.h"
+#include "support/scripted_peer.h"
 
 namespace vorn::testing {
 namespace {

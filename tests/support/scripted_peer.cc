@@ -191,7 +191,8 @@ void ScriptedPeer::Serve(int fd, size_t index) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       bytes_received_ += static_cast<uint64_t>(n);
-      if (mode_ == Mode::kScripted) raw_[index].insert(raw_[index].end(), buf.data(), buf.data() + n);
+      if (mode_ == Mode::kScripted)
+        raw_[index].insert(raw_[index].end(), buf.data(), buf.data() + n);
     }
     changed_.notify_all();
     if (mode_ == Mode::kDiscard) continue;
@@ -253,8 +254,9 @@ bool ScriptedPeer::StallFor(int fd, std::chrono::milliseconds duration) {
         return true;
       }
     }
-    auto left = until_released ? std::chrono::milliseconds(-1)
-                               : std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = until_released
+                    ? std::chrono::milliseconds(-1)
+                    : std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (!until_released && left.count() <= 0) return true;
     switch (dev::WaitHangup(fd, wake_, left)) {
       case dev::WaitResult::kReady:  // the client closed its end
