@@ -50,7 +50,10 @@ TEST(ScriptedPeerTest, CloseActionEndsTheConnectionAndTheNextOneIsRecordedApart)
   ScriptedPeer peer;
   peer.AddStep({Send(ReplyPacket(Cmd::kPerformanceCheck, 0, 0, {}, true)), CloseConnection()});
   RawClient client(peer.port());
-  ASSERT_TRUE(client.SendRequest(Cmd::kPerformanceCheck));
+  // A write that arrives together with the request is recorded, though the
+  // step closes the connection before it.
+  const auto first = Concat({MakePacket(0x47, 1, 0, 0), MakePacket(0x37, 1, 0, 0, {5}, 0)});
+  ASSERT_TRUE(client.SendBytes(first));
   auto p = client.ReadPacket();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->header.more, 1);
@@ -59,9 +62,13 @@ TEST(ScriptedPeerTest, CloseActionEndsTheConnectionAndTheNextOneIsRecordedApart)
   ASSERT_TRUE(client.Connect(peer.port()));
   ASSERT_TRUE(client.Call(Cmd::kLogin, 1, LoginBody("u", "p")));
   ASSERT_TRUE(peer.WaitForConnections(2));
-  EXPECT_EQ(peer.RawStream(0), MakePacket(0x47, 1, 0, 0));
+  EXPECT_EQ(peer.RawStream(0), first);
   EXPECT_EQ(peer.RawStream(1), MakePacket(0x20, 1, 0, 0, LoginBody("u", "p")));
-  EXPECT_EQ(peer.Packets().back().connection, 1u);
+  ASSERT_TRUE(peer.WaitForPackets(3));
+  std::vector<Packet> got = peer.Packets();
+  EXPECT_EQ(got[1].header.command, 0x37);
+  EXPECT_EQ(got[1].connection, 0u);
+  EXPECT_EQ(got[2].connection, 1u);
 }
 
 TEST(ScriptedPeerTest, ReleaseGivenBeforeTheStallIsKept) {

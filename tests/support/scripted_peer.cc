@@ -178,6 +178,7 @@ void ScriptedPeer::Serve(int fd, size_t index) {
   dev::PacketFramer framer;
   std::vector<uint8_t> buf(kMaxPacketSize);
   dev::Frame frame;
+  bool open = true;
   for (;;) {
     dev::WaitResult w = dev::WaitReadable(fd, wake_, std::chrono::milliseconds(-1));
     if (w == dev::WaitResult::kWoken) {
@@ -211,8 +212,11 @@ void ScriptedPeer::Serve(int fd, size_t index) {
         packets_.push_back(std::move(p));
       }
       changed_.notify_all();
-      if (dev::ExpectsAnswer(frame.header) && !Answer(fd, frame.header)) return;
+      // Packets that arrived with the one whose step closes the connection
+      // are still recorded, but no longer answered.
+      if (open && dev::ExpectsAnswer(frame.header)) open = Answer(fd, frame.header);
     }
+    if (!open) return;
   }
 }
 
