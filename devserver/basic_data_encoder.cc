@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "history/codec/basic_data_decoder.h"
@@ -114,29 +115,55 @@ std::optional<DeltaCode> SplitFloat(float f) {
 
 bool SameBits(double a, double b) { return DoubleBits(a) == DoubleBits(b); }
 
+// The delta rounded to its top `kept` fraction bits (fraction_bits in all):
+// a rounding carry may move it to the next binade, which is still exact.
+template <typename Bits>
+Bits ShortenBits(Bits bits, unsigned fraction_bits, unsigned kept) {
+  const unsigned dropped = fraction_bits - kept;
+  if (dropped == 0) return bits;
+  const Bits half = Bits{1} << (dropped - 1);
+  return (bits + half) & ~((Bits{1} << dropped) - 1);
+}
+
+// Tries one delta: when the running sum plus it reads back as `target` and
+// the format can carry it, the sum moves on and its code is returned.
+std::optional<DeltaCode> TryDelta(double candidate, double target, double& sum, unsigned version) {
+  const double next = sum + candidate;
+  if (!SameBits(codec::RoundToValueText(next), target)) return std::nullopt;
+  auto code = version == 0 ? SplitFloat(static_cast<float>(candidate)) : SplitDouble(candidate);
+  if (code) sum = next;
+  return code;
+}
+
 // Chooses the delta that moves the decoder's running sum to a value reading
-// back as `target`, and advances the sum; nullopt when none is found. Zero
-// comes first (cheapest, and exact for repeated values), then the rounded
-// difference and its neighbours.
+// back as `target`; nullopt when none is found. Any sum inside the target's
+// 8-digit rounding interval will do, so the shortest mantissa that lands
+// there is taken: zero first (repeated values), then the difference cut to
+// 0, 1, 2, ... fraction bits, then its neighbours.
 std::optional<DeltaCode> ChooseDelta(double target, double& sum, unsigned version) {
+  if (auto code = TryDelta(0.0, target, sum, version)) return code;
   const double difference = target - sum;
-  std::array<double, 5> candidates;
   if (version == 0) {
-    const float f = static_cast<float>(difference);
-    const float up = std::nextafter(f, INFINITY);
-    const float down = std::nextafter(f, -INFINITY);
-    candidates = {0.0, f, up, down, std::nextafter(up, INFINITY)};
-  } else {
-    candidates = {0.0, difference, std::nextafter(difference, INFINITY), std::nextafter(difference, -INFINITY),
-                  std::nextafter(std::nextafter(difference, INFINITY), INFINITY)};
+    const auto f = static_cast<float>(difference);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (unsigned kept = 0; kept <= 23; ++kept) {
+      const uint32_t shortened = ShortenBits<uint32_t>(bits, 23, kept);
+      float g;
+      std::memcpy(&g, &shortened, sizeof g);
+      if (auto code = TryDelta(g, target, sum, version)) return code;
+    }
+    for (float g : {std::nextafter(f, INFINITY), std::nextafter(f, -INFINITY)}) {
+      if (auto code = TryDelta(g, target, sum, version)) return code;
+    }
+    return std::nullopt;
   }
-  for (double candidate : candidates) {
-    const double next = sum + candidate;
-    if (!SameBits(codec::RoundToValueText(next), target)) continue;
-    auto code = version == 0 ? SplitFloat(static_cast<float>(candidate)) : SplitDouble(candidate);
-    if (!code) continue;
-    sum = next;
-    return code;
+  for (unsigned kept = 0; kept <= 52; ++kept) {
+    const double d = BitsDouble(ShortenBits<uint64_t>(DoubleBits(difference), 52, kept));
+    if (auto code = TryDelta(d, target, sum, version)) return code;
+  }
+  for (double d : {std::nextafter(difference, INFINITY), std::nextafter(difference, -INFINITY)}) {
+    if (auto code = TryDelta(d, target, sum, version)) return code;
   }
   return std::nullopt;
 }
