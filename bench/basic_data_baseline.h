@@ -11,6 +11,7 @@
 // not write the codec error text.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -182,7 +183,7 @@ inline int32_t ExpandToWireRecords(uint32_t count, const uint8_t* data, size_t b
       const uint64_t bits = (uint64_t{sign} << 63) | (uint64_t{e == 0 ? 0 : e + 896} << 52) | (m << (52 - n));
       std::memcpy(&delta, &bits, sizeof delta);
     }
-    sum += delta;
+    if (!std::isnan(sum)) sum += delta;  // a NaN sum keeps its sign
     char text[16];
     std::snprintf(text, sizeof text, "%15.8G", sum);
     std::memcpy(records[i].text, text, sizeof text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +141,47 @@ TEST(BasicDataDecoder, WidestTimeCorrectionsWrapAround) {
   EXPECT_EQ(d.records[1].time, 159);
   EXPECT_EQ(d.records[2].time, static_cast<int32_t>(159u + 60u - 0x7FFFFFFFu));
   EXPECT_EQ(d.records[3].time, static_cast<int32_t>(159u + 120u - 0x7FFFFFFFu));
+}
+
+TEST(BasicDataDecoder, LongMantissaSendsItsLowPartFirst) {
+  // One exponent leaf 255 (e = 127: 1.x) and one mantissa leaf of 40 bits.
+  // Each delta carries low part 0x80000000, then high part 0x01:
+  // m = 2^32 + 2^31, so the delta is 1 + m / 2^40 = 1 + 2^-8 + 2^-9.
+  BitWriter w;
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 0}}, 16, 16);
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 255}}, 8, 8);
+  w.Write(0, 5);
+  w.Write(1, 8);
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 40}}, 6, 6);
+  for (int i = 0; i < 10; ++i) {
+    w.Write(0, 1);
+    w.Write(0x80000000u, 32);
+    w.Write(0x01, 8);
+  }
+  w.Write(0, 64);
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{9, 0}}, 8, 8);
+  const auto d = Decode(10, w.bytes());
+  ASSERT_EQ(d.code, 10) << CodecLastError();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(d.records[i].value, RoundToValueTextSlow((i + 1) * 1.005859375)) << i;
+}
+
+TEST(BasicDataDecoder, NanSumKeepsItsSign) {
+  // Version 0, exponent symbol 127 (e = 255) and one mantissa bit 1: every
+  // delta is a NaN. The first is negative, the rest positive; the running
+  // sum stays the first NaN, so every value reads back from "-NAN".
+  BitWriter w;
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 0}}, 16, 16);
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 127}}, 8, 8);
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 1}}, 5, 5);
+  for (int i = 0; i < 10; ++i) w.Write(i == 0 ? 0b11 : 0b01, 2);  // sign, mantissa bit
+  w.Write(0, 64);
+  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{9, 0}}, 8, 8);
+  const auto d = Decode(10, w.bytes());
+  ASSERT_EQ(d.code, 10) << CodecLastError();
+  for (const auto& r : d.records) {
+    EXPECT_TRUE(std::isnan(r.value));
+    EXPECT_TRUE(std::signbit(r.value));
+  }
 }
 
 TEST(BasicDataDecoder, SmallBlocksArePlainRecords) {

@@ -1,6 +1,7 @@
 #include "history/codec/basic_data_decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,13 @@ constexpr TableNames kStatusTable{"Status counts missmatch", "Status counts too 
 constexpr TableNames kExponentTable{"Exponent counts missmatch", "Exponent value counts too high"};
 constexpr TableNames kMantissaTable{"Mantissa counts missmatch", "Mantissa counts too high"};
 constexpr TableNames kTimeTable{"Time counts missmatch", "Time counts too high"};
+
+// Adds a delta to the running sum. Once the sum is NaN it stays that NaN:
+// which operand's NaN survives NaN + NaN is up to the machine and to the
+// compiler's operand order, and its sign decides between "NAN" and "-NAN".
+inline void Accumulate(double& sum, double delta) {
+  if (!std::isnan(sum)) sum += delta;
+}
 
 // One compressed block being expanded.
 class BlockDecoder {
@@ -131,7 +139,7 @@ class BlockDecoder {
       const uint32_t bits = (sign << 31) | (exponent << 23) | ((mantissa << (23 - length)) & 0x7FFFFF);
       float delta;
       std::memcpy(&delta, &bits, sizeof delta);
-      sum += static_cast<double>(delta);
+      Accumulate(sum, static_cast<double>(delta));
       out_[i].value = RoundToValueText(sum);
     }
   }
@@ -151,7 +159,7 @@ class BlockDecoder {
       }
       const uint64_t biased = exponent == 0 ? 0 : exponent + 896;
       const uint64_t bits = (uint64_t{sign} << 63) | (biased << 52) | (mantissa << (52 - length));
-      sum += BitsDouble(bits);
+      Accumulate(sum, BitsDouble(bits));
       out_[i].value = RoundToValueText(sum);
     }
   }
