@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 #include "history/codec/basic_data_decoder.h"
@@ -102,8 +101,7 @@ std::optional<DeltaCode> SplitDouble(double d) {
 
 // Version 0: a finite float.
 std::optional<DeltaCode> SplitFloat(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
+  const auto bits = std::bit_cast<uint32_t>(f);
   const uint32_t biased = (bits >> 23) & 0xFF;
   if (biased == 0xFF) return std::nullopt;
   DeltaCode code;
@@ -115,16 +113,6 @@ std::optional<DeltaCode> SplitFloat(float f) {
 
 bool SameBits(double a, double b) { return DoubleBits(a) == DoubleBits(b); }
 
-// The delta rounded to its top `kept` fraction bits (fraction_bits in all):
-// a rounding carry may move it to the next binade, which is still exact.
-template <typename Bits>
-Bits ShortenBits(Bits bits, unsigned fraction_bits, unsigned kept) {
-  const unsigned dropped = fraction_bits - kept;
-  if (dropped == 0) return bits;
-  const Bits half = Bits{1} << (dropped - 1);
-  return (bits + half) & ~((Bits{1} << dropped) - 1);
-}
-
 // Tries one delta: when the running sum plus it reads back as `target` and
 // the format can carry it, the sum moves on and its code is returned.
 std::optional<DeltaCode> TryDelta(double candidate, double target, double& sum, unsigned version) {
@@ -135,37 +123,34 @@ std::optional<DeltaCode> TryDelta(double candidate, double target, double& sum, 
   return code;
 }
 
+// The difference cut to 0, 1, 2, ... of its fraction bits (rounded to
+// nearest; a carry into the next binade is still exact), then its two
+// neighbours: the first that lands where `target` reads back.
+template <typename Real, typename Bits>
+std::optional<DeltaCode> ShortestDelta(Real difference, unsigned fraction_bits, double target, double& sum,
+                                       unsigned version) {
+  const auto bits = std::bit_cast<Bits>(difference);
+  for (unsigned kept = 0; kept <= fraction_bits; ++kept) {
+    const unsigned dropped = fraction_bits - kept;
+    const Bits half = dropped ? Bits{1} << (dropped - 1) : 0;
+    const Bits shortened = (bits + half) & ~((Bits{1} << dropped) - 1);
+    if (auto code = TryDelta(std::bit_cast<Real>(shortened), target, sum, version)) return code;
+  }
+  for (Real neighbour : {std::nextafter(difference, Real{INFINITY}), std::nextafter(difference, -Real{INFINITY})}) {
+    if (auto code = TryDelta(neighbour, target, sum, version)) return code;
+  }
+  return std::nullopt;
+}
+
 // Chooses the delta that moves the decoder's running sum to a value reading
 // back as `target`; nullopt when none is found. Any sum inside the target's
-// 8-digit rounding interval will do, so the shortest mantissa that lands
-// there is taken: zero first (repeated values), then the difference cut to
-// 0, 1, 2, ... fraction bits, then its neighbours.
+// 8-digit rounding interval will do, so the cheapest delta that lands there
+// is taken: zero (repeated values), else the shortest mantissa.
 std::optional<DeltaCode> ChooseDelta(double target, double& sum, unsigned version) {
   if (auto code = TryDelta(0.0, target, sum, version)) return code;
   const double difference = target - sum;
-  if (version == 0) {
-    const auto f = static_cast<float>(difference);
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    for (unsigned kept = 0; kept <= 23; ++kept) {
-      const uint32_t shortened = ShortenBits<uint32_t>(bits, 23, kept);
-      float g;
-      std::memcpy(&g, &shortened, sizeof g);
-      if (auto code = TryDelta(g, target, sum, version)) return code;
-    }
-    for (float g : {std::nextafter(f, INFINITY), std::nextafter(f, -INFINITY)}) {
-      if (auto code = TryDelta(g, target, sum, version)) return code;
-    }
-    return std::nullopt;
-  }
-  for (unsigned kept = 0; kept <= 52; ++kept) {
-    const double d = BitsDouble(ShortenBits<uint64_t>(DoubleBits(difference), 52, kept));
-    if (auto code = TryDelta(d, target, sum, version)) return code;
-  }
-  for (double d : {std::nextafter(difference, INFINITY), std::nextafter(difference, -INFINITY)}) {
-    if (auto code = TryDelta(d, target, sum, version)) return code;
-  }
-  return std::nullopt;
+  if (version == 0) return ShortestDelta<float, uint32_t>(static_cast<float>(difference), 23, target, sum, version);
+  return ShortestDelta<double, uint64_t>(difference, 52, target, sum, version);
 }
 
 // Time correction of one record: its symbol and the bits that follow.

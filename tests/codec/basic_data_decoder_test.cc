@@ -60,10 +60,14 @@ struct MinimalBlock {
   uint16_t status_weight = 10;
   uint32_t exponent_leaves = 1;
   uint16_t exponent_weight = 10;
-  uint32_t version = 1;  // 0: the mantissa head is the leaf count
+  uint16_t exponent_symbol = 128;  // e = 0: zero deltas
+  uint32_t version = 1;            // 0: the mantissa head is the leaf count
   uint32_t mantissa_leaves = 1;
   uint16_t mantissa_weight = 10;
   uint16_t mantissa_symbol = 0;
+  // The value deltas; by default a zero sign bit per record (every table has
+  // one leaf, so no codes).
+  std::function<void(BitWriter&)> deltas;
   std::vector<HuffmanLeaf> time_leaves = {{9, 0}};
   std::function<void(BitWriter&)> time_codes;
 
@@ -79,7 +83,7 @@ struct MinimalBlock {
       }
     };
     table(status_leaves, 16, 16, status_weight, 0);
-    table(exponent_leaves, 8, 8, exponent_weight, 128);  // e = 0: zero deltas
+    table(exponent_leaves, 8, 8, exponent_weight, exponent_symbol);
     if (version == 0) {
       table(mantissa_leaves, 5, 5, mantissa_weight, mantissa_symbol);
     } else {
@@ -87,7 +91,11 @@ struct MinimalBlock {
       w.Write(version, 8);
       table(mantissa_leaves, 6, 6, mantissa_weight, mantissa_symbol);
     }
-    w.Write(0, records);  // sign bits; every table has one leaf, so no codes
+    if (deltas) {
+      deltas(w);
+    } else {
+      w.Write(0, records);
+    }
     w.Write(100, 32);
     w.Write(60, 32);
     devserver::WriteTable(w, time_leaves, 8, 8);
@@ -144,23 +152,20 @@ TEST(BasicDataDecoder, WidestTimeCorrectionsWrapAround) {
 }
 
 TEST(BasicDataDecoder, LongMantissaSendsItsLowPartFirst) {
-  // One exponent leaf 255 (e = 127: 1.x) and one mantissa leaf of 40 bits.
-  // Each delta carries low part 0x80000000, then high part 0x01:
-  // m = 2^32 + 2^31, so the delta is 1 + m / 2^40 = 1 + 2^-8 + 2^-9.
-  BitWriter w;
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 0}}, 16, 16);
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 255}}, 8, 8);
-  w.Write(0, 5);
-  w.Write(1, 8);
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 40}}, 6, 6);
-  for (int i = 0; i < 10; ++i) {
-    w.Write(0, 1);
-    w.Write(0x80000000u, 32);
-    w.Write(0x01, 8);
-  }
-  w.Write(0, 64);
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{9, 0}}, 8, 8);
-  const auto d = Decode(10, w.bytes());
+  // Exponent symbol 255 (e = 127: 1.x) and a 40-bit mantissa. Each delta
+  // carries low part 0x80000000, then high part 0x01: m = 2^32 + 2^31, so the
+  // delta is 1 + m / 2^40 = 1 + 2^-8 + 2^-9.
+  MinimalBlock block;
+  block.exponent_symbol = 255;
+  block.mantissa_symbol = 40;
+  block.deltas = [](BitWriter& w) {
+    for (int i = 0; i < 10; ++i) {
+      w.Write(0, 1);
+      w.Write(0x80000000u, 32);
+      w.Write(0x01, 8);
+    }
+  };
+  const auto d = Decode(10, block.Bytes());
   ASSERT_EQ(d.code, 10) << CodecLastError();
   for (int i = 0; i < 10; ++i) EXPECT_EQ(d.records[i].value, RoundToValueTextSlow((i + 1) * 1.005859375)) << i;
 }
@@ -169,14 +174,14 @@ TEST(BasicDataDecoder, NanSumKeepsItsSign) {
   // Version 0, exponent symbol 127 (e = 255) and one mantissa bit 1: every
   // delta is a NaN. The first is negative, the rest positive; the running
   // sum stays the first NaN, so every value reads back from "-NAN".
-  BitWriter w;
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 0}}, 16, 16);
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 127}}, 8, 8);
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{10, 1}}, 5, 5);
-  for (int i = 0; i < 10; ++i) w.Write(i == 0 ? 0b11 : 0b01, 2);  // sign, mantissa bit
-  w.Write(0, 64);
-  devserver::WriteTable(w, std::vector<HuffmanLeaf>{{9, 0}}, 8, 8);
-  const auto d = Decode(10, w.bytes());
+  MinimalBlock block;
+  block.version = 0;
+  block.exponent_symbol = 127;
+  block.mantissa_symbol = 1;
+  block.deltas = [](BitWriter& w) {
+    for (int i = 0; i < 10; ++i) w.Write(i == 0 ? 0b11 : 0b01, 2);  // sign, mantissa bit
+  };
+  const auto d = Decode(10, block.Bytes());
   ASSERT_EQ(d.code, 10) << CodecLastError();
   for (const auto& r : d.records) {
     EXPECT_TRUE(std::isnan(r.value));

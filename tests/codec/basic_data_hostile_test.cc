@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec_test_util.h"
+#include "history_runs.h"
 #include "devserver/basic_data_encoder.h"
 
 namespace vorn::codec {
@@ -20,14 +21,7 @@ using testing::DecodeReference;
 using testing::ExpectSameResult;
 
 std::vector<HistoryRecord> NoisyRun(size_t n, std::mt19937_64& rng) {
-  std::vector<HistoryRecord> run(n);
-  std::normal_distribution<double> normal(0.0, 1.0);
-  int32_t time = 1'700'000'000;
-  for (size_t i = 0; i < n; ++i) {
-    time += 55 + static_cast<int32_t>(rng() % 11);
-    run[i] = {time, static_cast<uint16_t>(rng() % 3), 20.0 + normal(rng)};
-  }
-  return run;
+  return testing::MakeRun({testing::Values::kNoise, testing::Times::kIrregular, testing::Statuses::kFew}, n, rng);
 }
 
 // A Basic Data stream of the run, in the given format version.
@@ -37,31 +31,32 @@ std::vector<uint8_t> Stream(const std::vector<HistoryRecord>& run, unsigned vers
   return stream.value_or(std::vector<uint8_t>{});
 }
 
-std::vector<std::vector<uint8_t>> SampleStreams() {
+// Valid blocks: the two worked blocks, encoder output in both versions.
+struct Sample {
+  uint32_t records;
+  std::vector<uint8_t> stream;
+};
+
+std::vector<Sample> Samples() {
   std::mt19937_64 rng(21);
   std::vector<HistoryRecord> ramp;
   for (int i = 0; i < 40; ++i) ramp.push_back({i * 60, 0, static_cast<double>(i)});
   return {
-      testing::Hex("00 01 00 0A 00 00 01 00 0A FF 08 00 50 00 00 00 00 06 40 00 00 03 C0 10 00 90 00"),
-      testing::Hex("00 02 00 05 00 C0 00 05 00 00 07 C0 80 00 7F C0 02 7F 40 02 10 00 08 20 01 20 0B 6D B6 DB 00 00 "
-                   "00 64 00 00 00 3C 03 00 07 00 00 01 02 00 01 81 F2 BC"),
-      Stream(NoisyRun(10, rng), 1),
-      Stream(NoisyRun(150, rng), 1),
-      Stream(ramp, 0),
+      {10, testing::Hex("00 01 00 0A 00 00 01 00 0A FF 08 00 50 00 00 00 00 06 40 00 00 03 C0 10 00 90 00")},
+      {10, testing::Hex("00 02 00 05 00 C0 00 05 00 00 07 C0 80 00 7F C0 02 7F 40 02 10 00 08 20 01 20 0B 6D B6 DB "
+                        "00 00 00 64 00 00 00 3C 03 00 07 00 00 01 02 00 01 81 F2 BC")},
+      {10, Stream(NoisyRun(10, rng), 1)},
+      {150, Stream(NoisyRun(150, rng), 1)},
+      {40, Stream(ramp, 0)},
   };
 }
 
-uint32_t RecordCountOf(size_t sample) {
-  static const uint32_t counts[] = {10, 10, 10, 150, 40};
-  return counts[sample];
-}
-
 TEST(BasicDataHostile, EveryTruncatedPrefix) {
-  const auto streams = SampleStreams();
-  for (size_t s = 0; s < streams.size(); ++s) {
-    const uint32_t count = RecordCountOf(s);
-    for (size_t length = 0; length <= streams[s].size(); ++length) {
-      std::span<const uint8_t> prefix(streams[s].data(), length);
+  const auto samples = Samples();
+  for (size_t s = 0; s < samples.size(); ++s) {
+    const uint32_t count = samples[s].records;
+    for (size_t length = 0; length <= samples[s].stream.size(); ++length) {
+      std::span<const uint8_t> prefix(samples[s].stream.data(), length);
       const auto d = Decode(count, prefix);
       ASSERT_TRUE(d.code < 0 || d.code == static_cast<int32_t>(count)) << "sample " << s << " length " << length;
       ExpectSameResult(d, DecodeReference(count, prefix), "sample " + std::to_string(s) + " length " +
@@ -86,27 +81,28 @@ TEST(BasicDataHostile, EveryTruncatedPrefixOfAFullBlock) {
 }
 
 TEST(BasicDataHostile, LyingRecordCounts) {
-  const auto streams = SampleStreams();
-  for (size_t s = 0; s < streams.size(); ++s) {
+  const auto samples = Samples();
+  for (size_t s = 0; s < samples.size(); ++s) {
+    const auto& stream = samples[s].stream;
     for (uint32_t count : {0u, 1u, 9u, 10u, 11u, 149u, 151u, 999u, 1000u, 1001u, 65535u, 0xFFFFFFFFu}) {
       const std::string what = "sample " + std::to_string(s) + " count " + std::to_string(count);
-      const auto d = Decode(count, streams[s]);
-      ExpectSameResult(d, DecodeReference(count, streams[s]), what);
+      const auto d = Decode(count, stream);
+      ExpectSameResult(d, DecodeReference(count, stream), what);
       if (count > kMaxBlockRecords) {
         EXPECT_EQ(d.code, -204) << what;
       }
     }
     // A caller's array smaller than the block is never overrun.
-    EXPECT_EQ(Decode(RecordCountOf(s), streams[s], RecordCountOf(s) - 1).code, -204);
+    EXPECT_EQ(Decode(samples[s].records, stream, samples[s].records - 1).code, -204);
   }
 }
 
 TEST(BasicDataHostile, FlippedBitsAndBytes) {
   std::mt19937_64 rng(23);
-  const auto streams = SampleStreams();
+  const auto samples = Samples();
   for (int i = 0; i < 3000; ++i) {
-    const size_t s = rng() % streams.size();
-    auto block = streams[s];
+    const Sample& sample = samples[rng() % samples.size()];
+    auto block = sample.stream;
     const int changes = 1 + static_cast<int>(rng() % 4);
     for (int c = 0; c < changes; ++c) {
       const size_t at = rng() % block.size();
@@ -116,7 +112,7 @@ TEST(BasicDataHostile, FlippedBitsAndBytes) {
         block[at] = static_cast<uint8_t>(rng());
       }
     }
-    ExpectSameResult(Decode(RecordCountOf(s), block), DecodeReference(RecordCountOf(s), block),
+    ExpectSameResult(Decode(sample.records, block), DecodeReference(sample.records, block),
                      "mutation " + std::to_string(i));
   }
 }

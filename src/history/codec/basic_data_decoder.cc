@@ -123,17 +123,15 @@ class BlockDecoder {
     return 0;
   }
 
-  // Sign and exponent of the next delta: (sign, e).
-  void ReadSignAndExponent(uint32_t& sign, uint32_t& exponent) {
-    sign = in_.Read(1);
-    exponent = (ws_.exponent_tree.Decode(in_) - 128u) & 0xFF;
-  }
+  // Biased exponent of the next delta: symbol 128 is 0, 129 .. 255 are
+  // 1 .. 127, 0 .. 127 are 128 .. 255.
+  uint32_t ReadExponent() { return (ws_.exponent_tree.Decode(in_) - 128u) & 0xFF; }
 
   void DecodeSingleDeltas() {
     double sum = 0.0;
     for (uint32_t i = 0; i < count_; ++i) {
-      uint32_t sign, exponent;
-      ReadSignAndExponent(sign, exponent);
+      const uint32_t sign = in_.Read(1);
+      const uint32_t exponent = ReadExponent();
       const unsigned length = ws_.mantissa_tree.Decode(in_);
       const uint32_t mantissa = in_.Read(length);
       const uint32_t bits = (sign << 31) | (exponent << 23) | ((mantissa << (23 - length)) & 0x7FFFFF);
@@ -147,8 +145,8 @@ class BlockDecoder {
   void DecodeDoubleDeltas() {
     double sum = 0.0;
     for (uint32_t i = 0; i < count_; ++i) {
-      uint32_t sign, exponent;
-      ReadSignAndExponent(sign, exponent);
+      const uint32_t sign = in_.Read(1);
+      const uint32_t exponent = ReadExponent();
       const unsigned length = ws_.mantissa_tree.Decode(in_);
       uint64_t mantissa;
       if (length <= 32) {
