@@ -51,8 +51,7 @@ VORN_API int32_t VORN_CALL DeletePointData(uint32_t key, const char* name, uint3
   return Forward(key, &vorn::DeletePointData, name, start, end);
 }
 
-VORN_API int32_t VORN_CALL SendMultiStringPoint(uint32_t key,
-                                                const MultiStringPointValue* records,
+VORN_API int32_t VORN_CALL SendMultiStringPoint(uint32_t key, const MultiStringPointValue* records,
                                                 uint16_t count) {
   return Forward(key, &vorn::SendMultiStringPoint, records, count);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "VornProxyApi.h"
@@ -58,7 +59,9 @@ bool ParseCacheFileName(std::string_view name, uint32_t* number) {
 }
 
 CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)
-    : dir_(std::move(dir)), cap_bytes_(uint64_t{cap_mib} * kBytesPerMiB), next_number_(first_number) {}
+    : dir_(std::move(dir)),
+      cap_bytes_(uint64_t{cap_mib} * kBytesPerMiB),
+      next_number_(first_number) {}
 
 std::vector<CacheFile> CacheFiles::List() {
   ++listings_;
@@ -88,26 +91,34 @@ void CacheFiles::StartupScan() {
   std::vector<CacheFile> files = ListAndRecount();
   // Files an earlier run wrote faster than one a second can carry numbers
   // above our construction time; ours must come after them.
-  if (!files.empty() && files.back().number != UINT32_MAX &&
-      files.back().number >= next_number_) {
+  if (!files.empty() && files.back().number != UINT32_MAX && files.back().number >= next_number_) {
     next_number_ = files.back().number + 1;
   }
+  recent_ = false;
   settled_ = false;
 }
 
 bool CacheFiles::AnyFile() {
+  // Changes made through this object are known at once (they clear
+  // `recent_`); changes by other proxies or processes are seen within the
+  // recheck interval.
+  auto now = std::chrono::steady_clock::now();
+  if (recent_ && now - last_look_ < kRecheckInterval) return present_;
+  recent_ = true;
+  last_look_ = now;
   platform::TimeStamp stamp;
   if (!platform::DirectoryChangeTime(dir_, &stamp)) {
     settled_ = false;
-    return false;  // no directory, no files
+    present_ = false;  // no directory, no files
+    return present_;
   }
   if (settled_ && stamp == stamp_) return present_;
   // The clock is read before listing: a change after this moment gets a
-  // change time of at least "now", which Settled() compares against.
-  platform::TimeStamp now = platform::WallClock();
+  // change time of at least "wall", which Settled() compares against.
+  platform::TimeStamp wall = platform::WallClock();
   present_ = !List().empty();
   stamp_ = stamp;
-  settled_ = Settled(stamp, now);
+  settled_ = Settled(stamp, wall);
   return present_;
 }
 
@@ -115,6 +126,7 @@ bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
   // An empty file would only hold streamed writes back.
   if (size == 0) return true;
   if (!WriteNumberedFile(data, size)) return false;
+  recent_ = false;
   bytes_cached_ += size;
   // The cap is enforced only while disconnected: while connected the replay
   // is emptying the directory.
@@ -168,6 +180,7 @@ void CacheFiles::Purge() {
 
 void CacheFiles::Forget(const CacheFile& file) {
   bytes_cached_ -= std::min(bytes_cached_, file.size);
+  recent_ = false;
 }
 
 int CacheFiles::Replay(Exchange& x, const CacheFile& file, uint8_t* chunk) {

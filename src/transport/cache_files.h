@@ -17,6 +17,7 @@
 // overwritten, and a file being replayed is locked against a second replayer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ inline constexpr char kCacheFileSuffix[] = ".cache";
 // The replay reads files through a buffer of this size.
 inline constexpr uint32_t kReplayChunkSize = 24000;
 inline constexpr uint64_t kBytesPerMiB = 1048576;
+// How long the cache-file test trusts its last look at the directory. Every
+// look is a system call, which would cost a small streamed write some 15%.
+inline constexpr std::chrono::milliseconds kRecheckInterval{10};
 
 // The path of cache file `number` in `dir`: "<dir>/<number>.cache", without
 // doubling a separator that ends `dir`.
@@ -58,8 +62,10 @@ class CacheFiles {
   void StartupScan();
 
   // The cache-file test: true when any cache file waits in the directory.
-  // Cheap: one look at the directory's change time while the directory is
-  // unchanged; the directory is listed again only after a change.
+  // Cheap: files written, replayed or purged through this object are known
+  // at once; for files of other proxies or processes the directory's change
+  // time is looked at, at most once per kRecheckInterval, and the directory
+  // is listed again only after it changed.
   bool AnyFile();
 
   // Writes `size` bytes (the send buffer) to a new file under the next free
@@ -98,12 +104,15 @@ class CacheFiles {
   uint64_t bytes_cached_ = 0;
   uint64_t listings_ = 0;
 
-  // The cache-file test's memory: the directory's change time at the last
-  // listing and whether files were found. `settled_` is false while that
-  // change time is too recent to rule out a later change with the same time.
+  // The cache-file test's memory: whether files were found, when the
+  // directory was last looked at (`recent_` is cleared by our own changes),
+  // its change time at the last listing, and whether that change time is old
+  // enough to rule out a later change carrying the same time (`settled_`).
+  bool present_ = false;
+  bool recent_ = false;
+  std::chrono::steady_clock::time_point last_look_;
   bool settled_ = false;
   platform::TimeStamp stamp_;
-  bool present_ = false;
 
   // Files that were delivered but could not be deleted: never sent again,
   // and they do not hold back streamed writes.

@@ -22,11 +22,11 @@ constexpr uint32_t kUpdatePerPacket = 1699;
 }  // namespace
 
 int SendMultiPoint(VornProxyApi& proxy, const MultiPointValue* records, uint32_t count) {
-  return MultiPointWrite(proxy, kSendMulti, records, count, PutNumeric);
+  return MultiPointWrite(proxy, kSendMulti, records, count, PutMultiPoint);
 }
 
 int InitMultiPoint(VornProxyApi& proxy, const MultiPointValue* records, uint32_t count) {
-  return MultiPointWrite(proxy, kInitMulti, records, count, PutNumeric);
+  return MultiPointWrite(proxy, kInitMulti, records, count, PutMultiPoint);
 }
 
 int SendSinglePoint(VornProxyApi& proxy, const char* name, const NumericValue* values,
@@ -41,7 +41,7 @@ int SendData(VornProxyApi& proxy, const uint8_t* data, uint32_t length) {
   }
   return proxy.Transact([&](Exchange& x) {
     SendBuffer& buf = x.send_buffer();
-    if (buf.size + length > kSendBufferSize) SpillOrDropLocked(x);
+    if (buf.size + length > kSendBufferSize) MakeRoomLocked(x);
     if (length > 0) std::memcpy(buf.data.get() + buf.size, data, length);
     buf.size += length;
     return DeliverLocked(x);

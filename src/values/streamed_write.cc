@@ -25,8 +25,8 @@ bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint
   return true;
 }
 
-}  // namespace
-
+// Empties the send buffer: into a new cache file when caching is on, else
+// the waiting bytes are dropped.
 void SpillOrDropLocked(Exchange& x) {
   SendBuffer& buf = x.send_buffer();
   if (x.proxy().use_cache()) {
@@ -34,6 +34,8 @@ void SpillOrDropLocked(Exchange& x) {
   }
   buf.size = 0;
 }
+
+}  // namespace
 
 int DeliverLocked(Exchange& x) {
   if (!x.proxy().IsConnected()) return VORN_E_TRANSPORT;
@@ -45,24 +47,31 @@ int DeliverLocked(Exchange& x) {
   return rc;
 }
 
+void MakeRoomLocked(Exchange& x) {
+  // Bytes that can go out now are sent rather than kept.
+  if (DeliverLocked(x) == VORN_OK) return;
+  SpillOrDropLocked(x);
+}
+
 int RunStreamedWrite(VornProxyApi& proxy, const StreamedWrite& op, uint32_t count) {
   return proxy.Transact([&](Exchange& x) {
     SendBuffer& buf = x.send_buffer();
-    int result = VORN_OK;
+    // The packets collect in the send buffer and leave together at the end
+    // (or earlier, whenever the buffer is full): the same bytes in the same
+    // order as one send per packet, in far fewer calls.
     for (uint32_t first = 0; first < count;) {
       uint32_t n = std::min(op.records_per_packet, count - first);
-      if (buf.size + op.estimate(n) > kSendBufferSize) SpillOrDropLocked(x);
+      if (buf.size + op.estimate(n) > kSendBufferSize) MakeRoomLocked(x);
       if (!AppendPacket(buf, op, first, n)) {
         // The estimate fell short of the exact size: make room for real.
-        SpillOrDropLocked(x);
+        MakeRoomLocked(x);
         // Every packet description fits one packet in an empty buffer; a
         // packet that still does not fit is a fault of the description.
         if (!AppendPacket(buf, op, first, n)) return VORN_E_INTERNAL;
       }
-      result = DeliverLocked(x);
       first += n;
     }
-    return result;
+    return DeliverLocked(x);
   });
 }
 

@@ -3,12 +3,13 @@
 // one procedure, driven by a description of its packets.
 //
 // Under the proxy mutex, the records are cut into packets of at most
-// `records_per_packet` records in the caller's order. Each packet is appended
-// to the send buffer; the whole buffer is then sent when the proxy is
-// connected and no cache file waits, else it stays for a later write and the
-// packet's result is -1002. When the buffer would overflow it is spilled to a
-// cache file (caching on) or dropped (caching off). The call returns the
-// result of its last packet.
+// `records_per_packet` records in the caller's order and appended to the send
+// buffer. At the end the whole buffer is sent when the proxy is connected and
+// no cache file waits; otherwise it stays for a later write and the result is
+// -1002. A buffer that would overflow on the way is sent when it can be,
+// else spilled to a cache file (caching on) or dropped (caching off). The
+// server sees the same packets in the same order as if each had been sent on
+// its own; a write costs one send of the buffered bytes.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ namespace vorn {
 class Exchange;
 class VornProxyApi;
 
+// The callables are referred to, not kept: they must outlive the call of
+// RunStreamedWrite (name them as locals; a lambda written inside the braces
+// of the description dies before the write runs).
 struct StreamedWrite {
   Cmd command;
   uint32_t records_per_packet;
@@ -39,10 +43,10 @@ struct StreamedWrite {
 // name already checked (nothing is refused once packets are being written).
 int RunStreamedWrite(VornProxyApi& proxy, const StreamedWrite& op, uint32_t count);
 
-// Steps shared with SendData. Both run under the proxy mutex.
-// Empties the send buffer to make room: into a new cache file when caching
-// is on, else the waiting bytes are dropped.
-void SpillOrDropLocked(Exchange& x);
+// Steps shared with SendData. They run under the proxy mutex.
+// Empties the send buffer to make room: sent when it can go out now, else
+// into a new cache file (caching on) or dropped (caching off).
+void MakeRoomLocked(Exchange& x);
 // Sends the whole send buffer when the proxy is connected and no cache file
 // waits (then empties it): 0, -1002 or -1003. Otherwise -1002 and the buffer
 // keeps its bytes.

@@ -27,7 +27,8 @@ void PutImageValues(WireWriter& w, const ImageValue* v, uint32_t n) {
 
 int SendMultiStringPoint(VornProxyApi& proxy, const MultiStringPointValue* records,
                          uint32_t count) {
-  return MultiPointWrite(proxy, kMultiString, records, count, PutStringValue);
+  return MultiPointWrite(proxy, kMultiString, records, count,
+                         PutNamed<MultiStringPointValue, PutStringValue>);
 }
 
 int SendSingleStringPoint(VornProxyApi& proxy, const char* name, const StringValue* values,
@@ -40,9 +41,9 @@ int UpdateStringPointData(VornProxyApi& proxy, const char* name, const StringVal
   return SinglePointWrite(proxy, kUpdateString, name, values, count, PutStringValues);
 }
 
-int SendMultiImagePoint(VornProxyApi& proxy, const MultiImagePointValue* records,
-                        uint32_t count) {
-  return MultiPointWrite(proxy, kMultiImage, records, count, PutImageValue);
+int SendMultiImagePoint(VornProxyApi& proxy, const MultiImagePointValue* records, uint32_t count) {
+  return MultiPointWrite(proxy, kMultiImage, records, count,
+                         PutNamed<MultiImagePointValue, PutImageValue>);
 }
 
 int SendSingleImagePoint(VornProxyApi& proxy, const char* name, const ImageValue* values,

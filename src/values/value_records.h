@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "VornProxyApi.h"
 #include "transport/wire.h"
@@ -19,10 +20,11 @@ namespace vorn {
 inline constexpr size_t kNumericWireSize = 14;
 static_assert(sizeof(NumericValue) == kNumericWireSize);
 
-// True when a record's name field holds a NUL, that is the name fits.
+// True when a record's name field holds a NUL, that is the name fits. Most
+// hosts zero-fill their records, so the last byte usually answers at once.
 template <class Record>
 bool NameFits(const Record& r) {
-  return FieldLength(r.name, sizeof r.name) < sizeof r.name;
+  return r.name[sizeof r.name - 1] == '\0' || FieldLength(r.name, sizeof r.name) < sizeof r.name;
 }
 
 template <class Record>
@@ -33,19 +35,39 @@ bool AllNamesFit(const Record* records, uint32_t count) {
   return true;
 }
 
-inline void PutNumeric(WireWriter& w, const NumericValue& v) {
-  w.U32(v.time);
-  w.F64(v.value);
-  w.U16(v.status);
+// The 14 wire bytes of a numeric value. The caller's packed record already
+// is the wire form on a little-endian machine, so it is copied whole.
+inline void EncodeNumeric(uint8_t* p, const NumericValue& v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, kNumericWireSize);
+  } else {
+    EncodeFixed32(p, v.time);
+    EncodeFixed64(p + 4, DoubleBits(v.value));
+    EncodeFixed16(p + 12, v.status);
+  }
 }
 
-// n numeric values. The caller's packed records are already the wire form on
-// a little-endian machine, so they are copied whole.
+inline void PutNumeric(WireWriter& w, const NumericValue& v) {
+  if (uint8_t* p = w.Reserve(kNumericWireSize)) EncodeNumeric(p, v);
+}
+
+// n numeric values.
 inline void PutNumerics(WireWriter& w, const NumericValue* v, uint32_t n) {
   if constexpr (std::endian::native == std::endian::little) {
     w.Bytes(v, size_t{n} * kNumericWireSize);
   } else {
     for (uint32_t i = 0; i < n; ++i) PutNumeric(w, v[i]);
+  }
+}
+
+// A multi-point record: the name as a wire string, then the value. Written
+// with one bounds check, as it is the most frequent record of all.
+inline void PutMultiPoint(WireWriter& w, const MultiPointValue& r) {
+  size_t length = FieldLength(r.name, sizeof r.name);
+  if (uint8_t* p = w.Reserve(2 + length + kNumericWireSize)) {
+    EncodeFixed16(p, static_cast<uint16_t>(length));
+    std::memcpy(p + 2, r.name, length);
+    EncodeNumeric(p + 2 + length, r.value);
   }
 }
 
@@ -61,6 +83,13 @@ inline void PutImageValue(WireWriter& w, const ImageValue& v) {
   w.U32(v.time);
   w.Bytes(v.data, sizeof v.data);
   w.U16(v.status);
+}
+
+// A multi-point record of any kind: the name, then the value.
+template <class Record, void (*PutValue)(WireWriter&, const decltype(Record::value)&)>
+void PutNamed(WireWriter& w, const Record& r) {
+  w.FieldStr(r.name, sizeof r.name);
+  PutValue(w, r.value);
 }
 
 }  // namespace vorn

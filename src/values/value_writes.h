@@ -40,16 +40,14 @@ int UpdatePointData(VornProxyApi& proxy, const char* name, const NumericValue* v
 int DeletePointData(VornProxyApi& proxy, const char* name, uint32_t start, uint32_t end);
 
 // String values.
-int SendMultiStringPoint(VornProxyApi& proxy, const MultiStringPointValue* records,
-                         uint32_t count);
+int SendMultiStringPoint(VornProxyApi& proxy, const MultiStringPointValue* records, uint32_t count);
 int SendSingleStringPoint(VornProxyApi& proxy, const char* name, const StringValue* values,
                           uint32_t count);
 int UpdateStringPointData(VornProxyApi& proxy, const char* name, const StringValue* values,
                           uint32_t count);
 
 // Image values.
-int SendMultiImagePoint(VornProxyApi& proxy, const MultiImagePointValue* records,
-                        uint32_t count);
+int SendMultiImagePoint(VornProxyApi& proxy, const MultiImagePointValue* records, uint32_t count);
 int SendSingleImagePoint(VornProxyApi& proxy, const char* name, const ImageValue* values,
                          uint32_t count);
 int UpdateImagePointData(VornProxyApi& proxy, const char* name, const ImageValue* values,

@@ -22,23 +22,19 @@ struct PacketShape {
   size_t estimate_per_record;
 };
 
-template <class Record, class PutValue>
+// `put_record(w, record)` writes one record: its name, then its value.
+template <class Record, class PutRecord>
 int MultiPointWrite(VornProxyApi& proxy, const PacketShape& shape, const Record* records,
-                    uint32_t count, PutValue put_value) {
+                    uint32_t count, PutRecord put_record) {
   if (count == 0) return VORN_OK;
   if (records == nullptr || !AllNamesFit(records, count)) return VORN_E_INVALID_ARGUMENT;
-  StreamedWrite op{
-      shape.command,
-      shape.records_per_packet,
-      [&](uint32_t n) { return kHeaderSize + shape.estimate_per_record * n; },
-      [&](WireWriter& w, uint32_t first, uint32_t n) {
-        for (uint32_t i = first; i < first + n; ++i) {
-          w.FieldStr(records[i].name, sizeof records[i].name);
-          put_value(w, records[i].value);
-        }
-      },
+  // Named, since the description only refers to them.
+  auto estimate = [&](uint32_t n) { return kHeaderSize + shape.estimate_per_record * n; };
+  auto encode = [&](WireWriter& w, uint32_t first, uint32_t n) {
+    for (uint32_t i = first; i < first + n; ++i) put_record(w, records[i]);
   };
-  return RunStreamedWrite(proxy, op, count);
+  return RunStreamedWrite(
+      proxy, StreamedWrite{shape.command, shape.records_per_packet, estimate, encode}, count);
 }
 
 // `put_values(w, values, n)` writes n consecutive values.
@@ -48,16 +44,15 @@ int SinglePointWrite(VornProxyApi& proxy, const PacketShape& shape, const char* 
   if (count == 0) return VORN_OK;
   if (!FitsField(name, VORN_NAME_SIZE) || values == nullptr) return VORN_E_INVALID_ARGUMENT;
   size_t name_length = std::strlen(name);
-  StreamedWrite op{
-      shape.command,
-      shape.records_per_packet,
-      [&](uint32_t n) { return kHeaderSize + 2 + name_length + shape.estimate_per_record * n; },
-      [&](WireWriter& w, uint32_t first, uint32_t n) {
-        w.Str({name, name_length});
-        put_values(w, values + first, n);
-      },
+  auto estimate = [&](uint32_t n) {
+    return kHeaderSize + 2 + name_length + shape.estimate_per_record * n;
   };
-  return RunStreamedWrite(proxy, op, count);
+  auto encode = [&](WireWriter& w, uint32_t first, uint32_t n) {
+    w.Str({name, name_length});
+    put_values(w, values + first, n);
+  };
+  return RunStreamedWrite(
+      proxy, StreamedWrite{shape.command, shape.records_per_packet, estimate, encode}, count);
 }
 
 }  // namespace vorn

@@ -3,15 +3,15 @@
 #include "transport/cache_files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
@@ -65,12 +65,18 @@ TEST(CacheFileNames, PathsAndNumbers) {
     bool ok;
     uint32_t number;
   } cases[] = {
-      {"1718000000.cache", true, 1718000000}, {"-5.cache", true, 0xFFFFFFFBu},
-      {"0.cache", true, 0},                   {"2147483647.cache", true, 2147483647},
-      {".cache", false, 0},                   {"-.cache", false, 0},
-      {"+5.cache", false, 0},                 {"12a.cache", false, 0},
-      {"2147483648.cache", false, 0},         {"5.cache.part", false, 0},
-      {"notes.cache", false, 0},              {"5.cach", false, 0},
+      {"1718000000.cache", true, 1718000000},
+      {"-5.cache", true, 0xFFFFFFFBu},
+      {"0.cache", true, 0},
+      {"2147483647.cache", true, 2147483647},
+      {".cache", false, 0},
+      {"-.cache", false, 0},
+      {"+5.cache", false, 0},
+      {"12a.cache", false, 0},
+      {"2147483648.cache", false, 0},
+      {"5.cache.part", false, 0},
+      {"notes.cache", false, 0},
+      {"5.cach", false, 0},
   };
   for (const Case& c : cases) {
     uint32_t number = 0;
@@ -144,8 +150,7 @@ TEST(CacheFiles, FilesAreOrderedByNumberNotByName) {
   }
   CacheFiles cache(dir.path(), 100, 1);
   // -5 is 4294967291 as the unsigned counter that wrote it: the newest.
-  EXPECT_EQ(Numbers(cache),
-            (std::vector<uint32_t>{9, 10, 100, 2147483647u, 4294967291u}));
+  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{9, 10, 100, 2147483647u, 4294967291u}));
 }
 
 TEST(CacheFiles, CapZeroDeletesTheOldestFileAfterEachSpillWhileDisconnected) {
@@ -213,6 +218,24 @@ TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
   EXPECT_EQ(cache.next_number(), 3u);
 }
 
+// Long enough for the cache-file test to look at the directory again.
+void PastRecheck() { std::this_thread::sleep_for(kRecheckInterval + std::chrono::milliseconds(5)); }
+
+TEST(CacheFileTest, SeesItsOwnChangesAtOnce) {
+  TempDir dir;
+  CacheFiles cache(dir.path(), 0, 1);
+  cache.StartupScan();
+  EXPECT_FALSE(cache.AnyFile());
+  const uint8_t bytes[] = {1};
+  ASSERT_TRUE(cache.Spill(bytes, 1, /*disconnected=*/false));
+  EXPECT_TRUE(cache.AnyFile());
+  // The purge of a spill while disconnected (cap 0) removes the oldest file.
+  ASSERT_TRUE(cache.Spill(bytes, 1, /*disconnected=*/true));
+  EXPECT_TRUE(cache.AnyFile());
+  ASSERT_TRUE(cache.Spill(bytes, 1, true));
+  EXPECT_EQ(Numbers(cache).size(), 1u);
+}
+
 TEST(CacheFileTest, SeesFilesOfOtherWritersAndOnlyListsAfterAChange) {
   TempDir dir;
   CacheFiles cache(dir.path(), 10, 1);
@@ -220,16 +243,21 @@ TEST(CacheFileTest, SeesFilesOfOtherWritersAndOnlyListsAfterAChange) {
   AgeDirectory(dir.path());
   EXPECT_FALSE(cache.AnyFile());
   uint64_t listed = cache.listings();
-  for (int i = 0; i < 100; ++i) ASSERT_FALSE(cache.AnyFile());
+  for (int i = 0; i < 3; ++i) {
+    PastRecheck();
+    ASSERT_FALSE(cache.AnyFile());
+  }
   EXPECT_EQ(cache.listings(), listed) << "an unchanged directory is not listed again";
 
   // Another process adds a file: the directory's change time moves.
   WriteFile(dir.path() + "/77.cache", "x");
+  PastRecheck();
   EXPECT_TRUE(cache.AnyFile());
   // Files that are not cache files never hold writes back.
   fs::remove(dir.path() + "/77.cache");
   WriteFile(dir.path() + "/77.cache.part", "x");
   WriteFile(dir.path() + "/notes.txt", "x");
+  PastRecheck();
   EXPECT_FALSE(cache.AnyFile());
 }
 
@@ -248,6 +276,7 @@ TEST(CacheFileTest, DoesNotTrustAChangeTimeTooRecentToBeFinal) {
   WriteFile(dir.path() + "/5.cache", "x");
   timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), same, 0), 0);
+  PastRecheck();
   EXPECT_TRUE(cache.AnyFile());
 }
 
