@@ -112,11 +112,16 @@ std::vector<ImageValue> Images(uint32_t n) {
 }
 
 // Reads one record's value from a body and compares it with record i.
+// (Fields of the packed records are copied out before comparing: a reference
+// to a packed double is misaligned.)
 void CheckNumeric(WireReader& r, uint32_t i) {
   NumericValue want = Numeric(i);
-  EXPECT_EQ(r.U32(), want.time);
-  EXPECT_EQ(r.F64(), want.value);
-  EXPECT_EQ(r.U16(), want.status);
+  const uint32_t time = want.time;
+  const double value = want.value;
+  const uint16_t status = want.status;
+  EXPECT_EQ(r.U32(), time);
+  EXPECT_EQ(r.F64(), value);
+  EXPECT_EQ(r.U16(), status);
 }
 void CheckString(WireReader& r, uint32_t i) {
   EXPECT_EQ(r.U32(), 1700000000u + i);
@@ -126,11 +131,13 @@ void CheckString(WireReader& r, uint32_t i) {
 void CheckImage(WireReader& r, uint32_t i) {
   ImageValue want;
   FillImage(&want, i);
-  EXPECT_EQ(r.U32(), want.time);
+  const uint32_t time = want.time;
+  const uint16_t status = want.status;
+  EXPECT_EQ(r.U32(), time);
   const uint8_t* data = r.Take(sizeof want.data);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::memcmp(data, want.data, sizeof want.data), 0) << "record " << i;
-  EXPECT_EQ(r.U16(), want.status);
+  EXPECT_EQ(r.U16(), status);
 }
 
 struct SplitCase {
