@@ -34,8 +34,8 @@ struct StoreData {
   std::map<std::string, ImagePoint> image_points;
   // The arrival number of the last value stored (0 before the first).
   uint64_t arrivals = 0;
-  // Streamed value writes whose body did not parse; nothing of them was
-  // stored (they have no answer to report it in).
+  // Value writes whose body did not parse; nothing of them was stored. (The
+  // streamed writes have no answer to report it in; 0x45 also answers -4.)
   uint64_t rejected_value_writes = 0;
 };
 

@@ -14,9 +14,8 @@
 // Send and Init writes add their values (AddValue); the three Update writes
 // replace the values of the same time (UpsertValue). A write to an unknown
 // name creates the point. A body that does not parse exactly (short, longer
-// than its n records, or an empty name) stores nothing: 0x45 answers
-// kStatusBadRequest, the streamed writes are counted in
-// StoreData::rejected_value_writes.
+// than its n records, or an empty name) stores nothing and is counted in
+// StoreData::rejected_value_writes; 0x45 also answers kStatusBadRequest.
 //
 // DeletePointData removes the history values with start <= time <= end and
 // answers 0; kStatusNoSuchPoint for a name without a numeric point,

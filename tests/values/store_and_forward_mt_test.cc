@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,65 @@ TEST_F(RestartTest, CachingOnSpillsNumberedFilesAndReplaysThemInOrder) {
   EXPECT_EQ(Write(key, "p", next, 1), VORN_OK) << "no file left: the buffer goes out";
   ASSERT_TRUE(WaitForValues("p", next + 1));
   EXPECT_EQ(Arrived(server_, "p"), Range(0, next + 1));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+// Every cache file holds whole packets of the given commands and fits the
+// send buffer.
+void ExpectWholePackets(const std::string& dir, std::initializer_list<Cmd> commands) {
+  for (const std::string& name : CacheFileNames(dir)) {
+    std::vector<uint8_t> bytes = ReadFile(dir + "/" + name);
+    EXPECT_LE(bytes.size(), kSendBufferSize) << name;
+    size_t at = 0;
+    while (at + kHeaderSize <= bytes.size()) {
+      PacketHeader h = DecodeHeader(bytes.data() + at);
+      EXPECT_NE(std::find(commands.begin(), commands.end(), static_cast<Cmd>(h.command)),
+                commands.end());
+      ASSERT_GE(h.length, kHeaderSize) << name << " at " << at;
+      at += h.length;
+    }
+    EXPECT_EQ(at, bytes.size()) << name << " ends inside a packet";
+  }
+}
+
+TEST_F(RestartTest, HugeWritesWhileAwayNeverOverrunTheBuffer) {
+  TempDir dir;
+  uint32_t key = Connect(1, dir.path(), 4096);
+  StopServer(key);
+  // 60,000 records whose 199-character names make each one a byte longer on
+  // the wire than the estimate counts, and 300 images of 10,000 bytes.
+  constexpr uint32_t kRecords = 60000;
+  std::vector<MultiPointValue> records(kRecords);
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    std::memset(records[i].name, 'a' + i % 26, VORN_NAME_SIZE - 1);
+    records[i].value = NumericValue{kBaseTime + i, static_cast<double>(i), 0};
+  }
+  EXPECT_EQ(SendMultiPointBigData(key, records.data(), kRecords), VORN_E_TRANSPORT);
+  constexpr uint16_t kImages = 300;
+  std::vector<MultiImagePointValue> images(kImages);
+  for (uint16_t i = 0; i < kImages; ++i) {
+    std::snprintf(images[i].name, sizeof images[i].name, "camera");
+    images[i].value.time = kBaseTime + i;
+    images[i].value.data[0] = static_cast<uint8_t>(i);
+  }
+  EXPECT_EQ(SendMultiImagePoint(key, images.data(), kImages), VORN_E_TRANSPORT);
+  EXPECT_GE(CacheFileNames(dir.path()).size(), 15u);
+  ExpectWholePackets(dir.path(), {Cmd::kSendMultiPoint, Cmd::kSendMultiImagePoint});
+
+  RestartServer(key);
+  ASSERT_TRUE(WaitUntil([&] { return SendData(key, nullptr, 0) == VORN_OK; },
+                        std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitUntil([&] {
+    return server_.server()->store().Locked(
+        [](dev::StoreData& d) { return d.arrivals >= kRecords + kImages; });
+  }));
+  server_.server()->store().Locked([&](dev::StoreData& d) {
+    EXPECT_EQ(d.arrivals, kRecords + kImages) << "each value once";
+    const auto& a = d.points.at(std::string(VORN_NAME_SIZE - 1, 'a')).history;
+    ASSERT_EQ(a.size(), kRecords / 26 + 1);
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].value, 26.0 * k);
+    EXPECT_EQ(d.image_points.at("camera").history.size(), kImages);
+  });
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 
