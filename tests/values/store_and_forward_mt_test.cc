@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,65 @@ TEST(CacheFilesOnTheWire, FilesGoByNumberAndAFailedReplayIsSentAgainWhole) {
   ASSERT_TRUE(peer.WaitForPackets(2 + 1 + 2 + 1 + 1 + 1));
   EXPECT_EQ(peer.RawStream(0), Concat({nine, Confirmation()}));
   EXPECT_EQ(peer.RawStream(1), Concat({nine, Confirmation(), ten, Confirmation()}));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(CacheFilesOnTheWire, AStopBehindWaitingFilesMakesTheBufferTheNewestFile) {
+  TempDir dir;
+  std::string file = dir.File("1000.cache");
+  WriteFile(file, SinglePointPacket("old", 0, 1));
+  FileLock lock(file);
+  ScriptedPeer peer;
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  EXPECT_EQ(Write(key, "p", 1, 2), VORN_E_TRANSPORT);
+  // Connected, but sending now would put these writes before the older file.
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+  std::vector<std::string> names = CacheFileNames(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  uint32_t number = 0;
+  ASSERT_TRUE(ParseCacheFileName(names[0] == "1000.cache" ? names[1] : names[0], &number));
+  EXPECT_GT(number, 1000u);
+  EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), number)), SinglePointPacket("p", 1, 2));
+  EXPECT_TRUE(peer.Packets().empty());
+}
+
+TEST(CacheFilesOnTheWire, AReplayNeverInterleavesWithRequestsOfOtherThreads) {
+  TempDir dir;
+  // A file of 1 MiB in many packets, replayed while another thread sends
+  // requests on the same connection.
+  std::vector<uint8_t> file;
+  for (uint32_t i = 0; i < 40; ++i) {
+    std::vector<uint8_t> p = SinglePointPacket("r", i * 1699, 1699);
+    file.insert(file.end(), p.begin(), p.end());
+  }
+  WriteFile(dir.File("7.cache"), file);
+  ScriptedPeer peer;
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
+  std::atomic<bool> go{false};
+  std::thread requests([&] {
+    while (!go) std::this_thread::yield();
+    std::vector<NumericValue> v = Numbered(0, 1);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(UpdatePointData(key, "q", v.data(), 1), VORN_OK);
+  });
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  go = true;
+  requests.join();
+  ASSERT_TRUE(WaitUntil([&] { return CacheFileNames(dir.path()).empty(); }));
+  ASSERT_TRUE(peer.WaitForPackets(40 + 1 + 50));
+  EXPECT_EQ(peer.Connections(), 1u) << "the stream stayed whole";
+  // The file's packets and its confirmation stand together.
+  std::vector<Packet> packets = peer.Packets();
+  auto first = std::find_if(packets.begin(), packets.end(), [](const Packet& p) {
+    return p.header.command == static_cast<uint8_t>(Cmd::kSendSinglePoint);
+  });
+  ASSERT_LE(first + 41, packets.end());
+  for (auto it = first; it != first + 40; ++it) {
+    EXPECT_EQ(it->header.command, static_cast<uint8_t>(Cmd::kSendSinglePoint));
+  }
+  EXPECT_EQ((first + 40)->header.command, static_cast<uint8_t>(Cmd::kPerformanceCheck));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 
