@@ -283,6 +283,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The table may end inside a colour sequence: the ratios start a line.
+  std::printf("\n");
   std::fflush(stdout);
   for (const char* op : {"multi", "single"}) {
     for (const char* n : {"1000", "100000"}) {
