@@ -1,9 +1,9 @@
 #include "support/restartable_server.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 namespace vorn::testing {
 

@@ -11,6 +11,8 @@
 // everything the writer's last delivered write sent, or while a cache replay
 // is waiting for its confirmation (which is exactly the case the
 // confirmation is there for).
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -20,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "VornProxyApi.h"
 #include "support/restartable_server.h"
@@ -101,8 +101,8 @@ class Writer {
         batch[i] = MultiPointValue{};
         std::snprintf(batch[i].name, sizeof batch[i].name, "%s",
                       PointName(static_cast<uint32_t>(j % kPoints)).c_str());
-        batch[i].value = NumericValue{static_cast<uint32_t>(kBaseTime + j),
-                                      static_cast<double>(j), 0};
+        batch[i].value =
+            NumericValue{static_cast<uint32_t>(kBaseTime + j), static_cast<double>(j), 0};
       }
       int32_t rc = SendMultiPoint(key_, batch.data(), kBatch);
       if (rc == VORN_OK) {
@@ -136,15 +136,14 @@ bool Holds(RestartableServer& server, uint64_t j) {
     if (it == d.points.end()) return false;
     const auto& h = it->second.history;
     uint32_t t = static_cast<uint32_t>(kBaseTime + j);
-    auto at = std::lower_bound(h.begin(), h.end(), t,
-                               [](const dev::ValueRecord& r, uint32_t time) { return r.time < time; });
+    auto at = std::lower_bound(h.begin(), h.end(), t, [](const dev::ValueRecord& r, uint32_t time) {
+      return r.time < time;
+    });
     return at != h.end() && at->time == t;
   });
 }
 
-bool NoCacheFiles(const std::string& dir) {
-  return std::filesystem::is_empty(dir);
-}
+bool NoCacheFiles(const std::string& dir) { return std::filesystem::is_empty(dir); }
 
 struct Outcome {
   uint64_t duplicates = 0;
@@ -172,8 +171,8 @@ Outcome CheckPoint(const std::vector<std::map<std::string, dev::NumericPoint>>& 
       } else if (v < next && v % kPoints == p && !new_seen) {
         ++out.duplicates;
       } else {
-        ADD_FAILURE() << PointName(p) << ": value " << v << " in run " << run << " where "
-                      << next << " was due" << (new_seen ? " (after new values)" : "");
+        ADD_FAILURE() << PointName(p) << ": value " << v << " in run " << run << " where " << next
+                      << " was due" << (new_seen ? " (after new values)" : "");
         out.ok = false;
         return out;
       }
@@ -225,8 +224,9 @@ TEST(RestartFault, EveryValueArrivesOnceInOrderThroughRestarts) {
       // sent again whole to the next run.
       ASSERT_TRUE(server.Start([](dev::DevServer& s) { s.StallNextUntilReleased(); }));
       ASSERT_TRUE(WaitUntil([&] {
-        return server.server()->counters().by_command[static_cast<uint8_t>(
-                   Cmd::kPerformanceCheck)] >= 1;
+        return server.server()
+                   ->counters()
+                   .by_command[static_cast<uint8_t>(Cmd::kPerformanceCheck)] >= 1;
       }));
       server.Stop();
       ++replays_interrupted;
@@ -238,8 +238,7 @@ TEST(RestartFault, EveryValueArrivesOnceInOrderThroughRestarts) {
     uint64_t at_start = writer.written();
     ASSERT_TRUE(WaitUntil(
         [&] {
-          return NoCacheFiles(dir.path()) &&
-                 writer.last_sent() >= static_cast<int64_t>(at_start);
+          return NoCacheFiles(dir.path()) && writer.last_sent() >= static_cast<int64_t>(at_start);
         },
         std::chrono::seconds(30)));
   }
@@ -248,8 +247,8 @@ TEST(RestartFault, EveryValueArrivesOnceInOrderThroughRestarts) {
   uint64_t total = writer.written();
   EXPECT_EQ(writer.unexpected_results(), 0);
   // Whatever still waits leaves now.
-  ASSERT_TRUE(WaitUntil([&] { return SendData(key, nullptr, 0) == VORN_OK; },
-                        std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return SendData(key, nullptr, 0) == VORN_OK; }, std::chrono::seconds(30)));
   ASSERT_TRUE(WaitUntil([&] { return Holds(server, total - 1); }, std::chrono::seconds(30)));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 

@@ -3,6 +3,7 @@
 // a stop. Byte order on the wire against the scripted peer; what arrives in
 // the end against a devserver that is stopped and started again.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "VornProxyApi.h"
 #include "support/restartable_server.h"
@@ -63,7 +62,8 @@ std::vector<uint8_t> Confirmation() {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -399,8 +399,8 @@ TEST_F(RestartTest, HugeWritesWhileAwayNeverOverrunTheBuffer) {
   ExpectWholePackets(dir.path(), {Cmd::kSendMultiPoint, Cmd::kSendMultiImagePoint});
 
   RestartServer(key);
-  ASSERT_TRUE(WaitUntil([&] { return SendData(key, nullptr, 0) == VORN_OK; },
-                        std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return SendData(key, nullptr, 0) == VORN_OK; }, std::chrono::seconds(30)));
   ASSERT_TRUE(WaitUntil([&] {
     return server_.server()->store().Locked(
         [](dev::StoreData& d) { return d.arrivals >= kRecords + kImages; });

@@ -2,11 +2,11 @@
 // devserver's point store shows what arrived. Also the devserver's own
 // choices: points created by their first value, updates replacing values of
 // the same time, deletion ranges, malformed bodies stored not at all.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "VornProxyApi.h"
 #include "devserver/status.h"

@@ -1,12 +1,12 @@
 // Value writes on the wire, byte for byte, against the scripted peer: packet
 // splits, headers, bodies, refusals before anything is sent, and the
 // request/reply update and delete.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "VornProxyApi.h"
 #include "support/scripted_peer.h"
@@ -144,9 +144,9 @@ struct SplitCase {
   const char* name;
   Cmd command;
   uint32_t count;
-  std::vector<uint16_t> split;                    // records per packet
-  bool single;                                    // one name per packet, first
-  std::function<int32_t(uint32_t key)> write;     // the export under test
+  std::vector<uint16_t> split;                 // records per packet
+  bool single;                                 // one name per packet, first
+  std::function<int32_t(uint32_t key)> write;  // the export under test
   std::function<void(WireReader&, uint32_t)> check;
 };
 
@@ -160,40 +160,88 @@ const std::vector<SplitCase>& SplitCases() {
   static const auto* multi_images = new std::vector<MultiImagePointValue>(MultiImages(5));
   static const auto* images = new std::vector<ImageValue>(Images(5));
   static const std::vector<SplitCase> cases = {
-      {"SendMultiPoint", Cmd::kSendMultiPoint, 250, {112, 112, 26}, false,
-       [](uint32_t k) { return SendMultiPoint(k, multi->data(), 250); }, CheckNumeric},
-      {"SendMultiPointBigData", Cmd::kSendMultiPoint, 250, {112, 112, 26}, false,
-       [](uint32_t k) { return SendMultiPointBigData(k, multi->data(), 250); }, CheckNumeric},
-      {"InitMultiPoint", Cmd::kInitMultiPoint, 250, {112, 112, 26}, false,
-       [](uint32_t k) { return InitMultiPoint(k, multi->data(), 250); }, CheckNumeric},
-      {"InitMultiPointBigData", Cmd::kInitMultiPoint, 250, {112, 112, 26}, false,
-       [](uint32_t k) { return InitMultiPointBigData(k, multi->data(), 250); }, CheckNumeric},
-      {"SendSinglePoint", Cmd::kSendSinglePoint, 4000, {1699, 1699, 602}, true,
+      {"SendMultiPoint",
+       Cmd::kSendMultiPoint,
+       250,
+       {112, 112, 26},
+       false,
+       [](uint32_t k) { return SendMultiPoint(k, multi->data(), 250); },
+       CheckNumeric},
+      {"SendMultiPointBigData",
+       Cmd::kSendMultiPoint,
+       250,
+       {112, 112, 26},
+       false,
+       [](uint32_t k) { return SendMultiPointBigData(k, multi->data(), 250); },
+       CheckNumeric},
+      {"InitMultiPoint",
+       Cmd::kInitMultiPoint,
+       250,
+       {112, 112, 26},
+       false,
+       [](uint32_t k) { return InitMultiPoint(k, multi->data(), 250); },
+       CheckNumeric},
+      {"InitMultiPointBigData",
+       Cmd::kInitMultiPoint,
+       250,
+       {112, 112, 26},
+       false,
+       [](uint32_t k) { return InitMultiPointBigData(k, multi->data(), 250); },
+       CheckNumeric},
+      {"SendSinglePoint",
+       Cmd::kSendSinglePoint,
+       4000,
+       {1699, 1699, 602},
+       true,
        [](uint32_t k) { return SendSinglePoint(k, kPoint, numerics->data(), 4000); },
        CheckNumeric},
-      {"SendMultiStringPoint", Cmd::kSendMultiStringPoint, 130, {58, 58, 14}, false,
+      {"SendMultiStringPoint",
+       Cmd::kSendMultiStringPoint,
+       130,
+       {58, 58, 14},
+       false,
        [](uint32_t k) { return SendMultiStringPoint(k, multi_strings->data(), 130); },
        CheckString},
-      {"SendSingleStringPoint", Cmd::kSendSingleStringPoint, 300, {114, 114, 72}, true,
+      {"SendSingleStringPoint",
+       Cmd::kSendSingleStringPoint,
+       300,
+       {114, 114, 72},
+       true,
        [](uint32_t k) { return SendSingleStringPoint(k, kPoint, strings->data(), 300); },
        CheckString},
-      {"UpdateStringPointData", Cmd::kUpdateStringPointData, 300, {114, 114, 72}, true,
+      {"UpdateStringPointData",
+       Cmd::kUpdateStringPointData,
+       300,
+       {114, 114, 72},
+       true,
        [](uint32_t k) { return UpdateStringPointData(k, kPoint, strings->data(), 300); },
        CheckString},
-      {"SendMultiImagePoint", Cmd::kSendMultiImagePoint, 5, {2, 2, 1}, false,
-       [](uint32_t k) { return SendMultiImagePoint(k, multi_images->data(), 5); }, CheckImage},
-      {"SendSingleImagePoint", Cmd::kSendSingleImagePoint, 5, {2, 2, 1}, true,
+      {"SendMultiImagePoint",
+       Cmd::kSendMultiImagePoint,
+       5,
+       {2, 2, 1},
+       false,
+       [](uint32_t k) { return SendMultiImagePoint(k, multi_images->data(), 5); },
+       CheckImage},
+      {"SendSingleImagePoint",
+       Cmd::kSendSingleImagePoint,
+       5,
+       {2, 2, 1},
+       true,
        [](uint32_t k) { return SendSingleImagePoint(k, kPoint, images->data(), 5); },
        CheckImage},
-      {"UpdateImagePointData", Cmd::kUpdateImagePointData, 5, {2, 2, 1}, true,
+      {"UpdateImagePointData",
+       Cmd::kUpdateImagePointData,
+       5,
+       {2, 2, 1},
+       true,
        [](uint32_t k) { return UpdateImagePointData(k, kPoint, images->data(), 5); },
        CheckImage},
   };
   return cases;
 }
 
-class StreamedSplit : public ValueWireTest,
-                      public ::testing::WithParamInterface<SplitCase> {};
+class StreamedSplit : public ValueWireTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(StreamedSplit, PacketsSplitHeadersAndBodies) {
   const SplitCase& c = GetParam();
@@ -236,6 +284,7 @@ TEST_F(ValueWireTest, PinnedBytesOfTheSmallestPackets) {
   ASSERT_EQ(SendMultiPoint(key_, &m, 1), VORN_OK);
   ASSERT_EQ(SendSingleStringPoint(key_, "ab", &s, 1), VORN_OK);
   ASSERT_TRUE(peer_.WaitForPackets(2));
+  // clang-format off
   EXPECT_EQ(peer_.RawStream(0),
             (std::vector<uint8_t>{
                 0x36, 0x4E, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 30, 0x00, 0x00, 0x00,  // header
@@ -249,6 +298,7 @@ TEST_F(ValueWireTest, PinnedBytesOfTheSmallestPackets) {
                 0x00, 0x00,                                                           // ""
                 0x02, 0x01,                                                           // status
             }));
+  // clang-format on
 }
 
 TEST(ValueWritesFrame, CountZeroFirstThenNotStarted) {
