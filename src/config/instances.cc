@@ -25,7 +25,7 @@ int InstancePointList(VornProxyApi& proxy, Cmd cmd, const char* instance, uint32
                 .target = {&form, out},
                 .clear_whole_array = clear_whole_array,
                 .header_count_is_capacity = true,
-                .args_ok = NameFits(instance)};
+                .args_ok = FitsName(instance)};
   return ListRequest(
       proxy, spec,
       [&](WireWriter& w) {
@@ -46,7 +46,7 @@ int GetPointInstances(VornProxyApi& proxy, InstanceInfo* out, uint32_t capacity,
 int GetPointInstancesUnderType(VornProxyApi& proxy, const char* type_name, InstanceInfo* out,
                                uint32_t capacity, int32_t* count) {
   return InstanceList(
-      proxy, Cmd::kGetPointInstancesUnderType, NameFits(type_name),
+      proxy, Cmd::kGetPointInstancesUnderType, FitsName(type_name),
       [&](WireWriter& w) { w.Str(type_name); }, out, capacity, count);
 }
 
@@ -96,7 +96,7 @@ int GetInstanceDescID(VornProxyApi& proxy, const char* instance, uint32_t* out) 
 
 int CreateOrUpdatePointExtendData(VornProxyApi& proxy, const char* point,
                                   const PointExtendData& data) {
-  return StatusRequest(proxy, Cmd::kCreateOrUpdatePointExtendData, NameFits(point),
+  return StatusRequest(proxy, Cmd::kCreateOrUpdatePointExtendData, FitsName(point),
                        [&](WireWriter& w) {
                          w.Str(point);
                          EncodeRecord(kExtendDataForm, &data, w);
@@ -119,7 +119,7 @@ int SearchPointExtendBackUpData(VornProxyApi& proxy, const char* point, uint32_t
                 .target = {&kExtendBackUpForm, out},
                 .capacity_per_record = true,
                 .range = TimeRange{static_cast<int32_t>(start), static_cast<int32_t>(end)},
-                .args_ok = NameFits(point)};
+                .args_ok = FitsName(point)};
   return ListRequest(
       proxy, spec,
       [&](WireWriter& w) {

@@ -60,7 +60,7 @@ int GetPointIdentities(VornProxyApi& proxy, const char* name, IdentityInfo* iden
                 .target = {&kIdentityKeyForm, identities},
                 .second_target = {&kIdentityValueForm, values},
                 .clear_whole_array = true,
-                .args_ok = NameFits(name)};
+                .args_ok = FitsName(name)};
   return ListRequest(proxy, spec, [&](WireWriter& w) { w.Str(name); }, count);
 }
 

@@ -85,16 +85,16 @@ int RecordStatusRequest(VornProxyApi& proxy, Cmd cmd, const WireForm& form, cons
 }
 
 int NameStatusRequest(VornProxyApi& proxy, Cmd cmd, const char* name) {
-  return StatusRequest(proxy, cmd, NameFits(name), [&](WireWriter& w) { w.Str(name); });
+  return StatusRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); });
 }
 
 int NameFormRequest(VornProxyApi& proxy, Cmd cmd, const char* name, const WireForm& form,
                     void* out) {
-  return FormRequest(proxy, cmd, NameFits(name), [&](WireWriter& w) { w.Str(name); }, form, out);
+  return FormRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); }, form, out);
 }
 
 int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out) {
-  return RecordRequest(proxy, cmd, NameFits(name), [&](WireWriter& w) { w.Str(name); },
+  return RecordRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); },
                        [&](WireReader& r) {
                          uint32_t v = r.U32();
                          if (r.ok()) *out = v;

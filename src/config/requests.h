@@ -25,7 +25,7 @@ using BodyWriter = FunctionRef<void(WireWriter&)>;
 
 // A name given by pointer (point, type, instance name) selects an object: it
 // must fit a 200-byte field with its NUL.
-inline bool NameFits(const char* name) { return FitsField(name, VORN_NAME_SIZE); }
+inline bool FitsName(const char* name) { return FitsField(name, VORN_NAME_SIZE); }
 
 // Status answer: the server's status, 0 on success. `args_ok` false gives
 // -1007 before anything is sent.

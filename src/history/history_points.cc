@@ -32,7 +32,7 @@ int ServiceSelected(VornProxyApi& proxy, Cmd cmd, const ServiceInfo& service,
 int NameSelected(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t selector1,
                  uint32_t selector2, const WireForm& form, void* out, uint32_t capacity,
                  bool clear_whole_array, int32_t* count) {
-  ListSpec spec = HistoryListSpec(cmd, form, out, capacity, NameFits(name));
+  ListSpec spec = HistoryListSpec(cmd, form, out, capacity, FitsName(name));
   spec.clear_whole_array = clear_whole_array;
   return ListRequest(proxy, spec,
                      [&](WireWriter& w) {

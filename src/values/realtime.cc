@@ -48,7 +48,7 @@ int ReadList(VornProxyApi& proxy, const RealtimeList& list, const char* const* n
              uint32_t count) {
   if (count == 0) return VORN_OK;
   if (list.zero_array_first) std::memset(out, 0, static_cast<size_t>(count) * list.form.record_size);
-  bool args_ok = names != nullptr && std::all_of(names, names + count, NameFits);
+  bool args_ok = names != nullptr && std::all_of(names, names + count, FitsName);
   return proxy.Transact([&](Exchange& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     for (uint32_t first = 0; first < count; first += list.names_per_request) {
