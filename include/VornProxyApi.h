@@ -505,7 +505,8 @@ VORN_API int32_t VORN_CALL GetImageRTValue(uint32_t key, const char* name, Image
  * of 0 returns VORN_OK at once. GetRTValueList zeroes all count elements
  * before anything else, also when it fails; the string and image forms leave
  * elements that no reply filled as they were. A record beyond a request's
- * names is never stored (VORN_E_BAD_REPLY). Results as for the single reads;
+ * names is never stored; an answer with more or fewer records than names
+ * gives VORN_E_BAD_REPLY. Results as for the single reads;
  * a failure or server status ends the call and no later request is sent. */
 VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names,
                                           NumericValue* out, uint32_t count);

@@ -40,7 +40,9 @@ int ReadBatchAnswer(Exchange& x, const WireForm& form, char* out, uint32_t first
     }
     return VORN_OK;
   });
-  if (rc == VORN_OK && surplus) rc = VORN_E_BAD_REPLY;
+  // The server answers one record per name; an answer with more or fewer
+  // records does not belong to this request.
+  if (rc == VORN_OK && (surplus || stored != n)) rc = VORN_E_BAD_REPLY;
   return rc;
 }
 

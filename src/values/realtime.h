@@ -4,8 +4,9 @@
 // and string) or 2 names (image, whose records are 10 KB each), all under one
 // hold of the proxy mutex. Each request's answer fills the caller's elements
 // from the index of its first name on, in reply order; a record beyond the
-// request's names is never stored (the call then answers -1008). A server
-// status or a failure ends the call; later requests are not sent.
+// request's names is never stored. An answer with more or fewer records than
+// names gives -1008 (the records inside the request's range stay stored). A
+// server status or a failure ends the call; later requests are not sent.
 #pragma once
 
 #include <cstdint>
