@@ -1,0 +1,51 @@
+// Traffic counters of a running devserver: what PerformanceCheck reports and
+// what tests wait on.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace vorn::dev {
+
+struct CounterSnapshot {
+  uint64_t connections_accepted = 0;
+  uint64_t connections_open = 0;
+  uint64_t packets_received = 0;   // counted on arrival, before handling
+  uint64_t packets_sent = 0;
+  uint64_t bytes_received = 0;
+  uint64_t bytes_sent = 0;
+  uint64_t requests_handled = 0;   // packets whose handling (and answer) is done
+  uint64_t malformed_packets = 0;  // headers that closed their connection
+  std::array<uint64_t, 256> by_command{};  // packets received per command code
+};
+
+class Counters {
+ public:
+  void ConnectionOpened();
+  void ConnectionClosed();
+  void BytesReceived(uint64_t n);
+  void PacketReceived(uint8_t command);
+  void PacketSent(uint64_t bytes);
+  void RequestHandled();
+  void MalformedPacket();
+
+  CounterSnapshot Snapshot() const;
+  // Waits until pred(snapshot) holds or the timeout passes; the result is the
+  // last value of pred.
+  bool WaitFor(const std::function<bool(const CounterSnapshot&)>& pred,
+               std::chrono::milliseconds timeout) const;
+
+ private:
+  template <class F>
+  void Update(F&& f);
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable changed_;
+  CounterSnapshot c_;  // guarded by mu_
+};
+
+}  // namespace vorn::dev

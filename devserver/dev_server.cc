@@ -1,0 +1,194 @@
+#include "devserver/dev_server.h"
+
+#include <utility>
+
+#include "devserver/handlers.h"
+#include "devserver/status.h"
+
+namespace vorn::dev {
+
+namespace {
+// Bytes taken from the socket per recv(); one full packet fits.
+constexpr size_t kReceiveChunk = kMaxPacketSize;
+}  // namespace
+
+DevServer::DevServer(Options options)
+    : options_(std::move(options)),
+      access_(options_.access),
+      records_per_packet_(options_.records_per_packet ? options_.records_per_packet : 1) {
+  store_.Locked([&](StoreData& d) {
+    for (const auto& [user, password] : options_.users) d.users[user].password = password;
+  });
+  RegisterAllHandlers(handlers_, HandlerContext{store_, counters_});
+}
+
+DevServer::~DevServer() { Stop(); }
+
+bool DevServer::Start(std::string* error) {
+  std::lock_guard<std::mutex> lock(lifecycle_mu_);
+  std::string message;
+  if (started_) {
+    message = "the server was already started";
+  } else if (listener_.Open(options_.host, options_.port, &message)) {
+    started_ = true;
+    accept_thread_ = std::thread([this] { AcceptLoop(); });
+    return true;
+  }
+  if (error) *error = message;
+  return false;
+}
+
+void DevServer::Stop() {
+  std::lock_guard<std::mutex> lock(lifecycle_mu_);
+  if (!started_ || stopping_) return;
+  stopping_ = true;
+  wake_.Notify();
+  accept_thread_.join();
+  listener_.Close();
+  faults_.Shutdown();
+
+  std::list<std::unique_ptr<Connection>> conns;
+  {
+    std::lock_guard<std::mutex> conns_lock(conns_mu_);
+    for (auto& c : conns_) {
+      c->dropped = true;
+      ShutdownSocket(c->fd);
+    }
+    conns.swap(conns_);
+  }
+  for (auto& c : conns) {
+    c->thread.join();
+    CloseSocket(c->fd);
+  }
+}
+
+void DevServer::DropAllConnections() {
+  {
+    std::lock_guard<std::mutex> lock(conns_mu_);
+    for (auto& c : conns_) {
+      if (c->done) continue;
+      c->dropped = true;
+      ShutdownSocket(c->fd);
+    }
+  }
+  faults_.WakeAll();
+}
+
+void DevServer::AcceptLoop() {
+  while (!stopping_) {
+    WaitResult w = WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
+    if (stopping_) break;
+    if (w != WaitResult::kReady) continue;
+    int fd = listener_.Accept();
+    if (fd < 0) {
+      // Out of descriptors or an aborted handshake: do not spin on it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(conns_mu_);
+    ReapFinishedLocked();
+    auto conn = std::make_unique<Connection>();
+    conn->id = next_id_++;
+    conn->fd = fd;
+    Connection* c = conn.get();
+    conns_.push_back(std::move(conn));
+    counters_.ConnectionOpened();
+    c->thread = std::thread([this, c] { Serve(*c); });
+  }
+}
+
+// Joins the threads of closed connections, so a long-running server does not
+// pile them up. Only threads that have finished are joined: this never waits.
+void DevServer::ReapFinishedLocked() {
+  for (auto it = conns_.begin(); it != conns_.end();) {
+    if ((*it)->done) {
+      (*it)->thread.join();
+      CloseSocket((*it)->fd);
+      it = conns_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void DevServer::Serve(Connection& conn) {
+  Session session;
+  session.id = conn.id;
+  PacketFramer framer;
+  std::vector<uint8_t> buf(kReceiveChunk);
+  Frame frame;
+  bool open = true;
+  while (open && !conn.dropped) {
+    long n = ReceiveSome(conn.fd, buf.data(), buf.size());
+    if (n <= 0) break;
+    counters_.BytesReceived(static_cast<uint64_t>(n));
+    framer.Feed(buf.data(), static_cast<size_t>(n));
+    for (;;) {
+      PacketFramer::Result r = framer.Next(&frame);
+      if (r == PacketFramer::Result::kNeedMore) break;
+      if (r == PacketFramer::Result::kMalformed) {
+        counters_.MalformedPacket();
+        open = false;
+        break;
+      }
+      if (!HandlePacket(conn, session, frame)) {
+        open = false;
+        break;
+      }
+    }
+  }
+  // The fd stays open until the thread is joined, so a concurrent
+  // DropAllConnections never shuts down a reused descriptor.
+  ShutdownSocket(conn.fd);
+  counters_.ConnectionClosed();
+  conn.done = true;
+}
+
+bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& frame) {
+  const PacketHeader& h = frame.header;
+  counters_.PacketReceived(h.command);
+  const bool expects_answer = ExpectsAnswer(h);
+  FaultPlan plan = faults_.Take(expects_answer);
+  if (plan.drop) return false;
+  if (plan.stall) {
+    faults_.Stall(plan, conn.dropped);
+    if (conn.dropped || stopping_) return false;
+  }
+  Reply reply(h.command, records_per_packet_);
+  if (plan.fixed_status) {
+    reply.Fail(*plan.fixed_status);
+  } else {
+    Dispatch(session, Request{h, frame.body(), frame.body_size()}, reply);
+  }
+  bool open = true;
+  if (expects_answer) open = SendAnswer(conn, reply.Finish(), plan.cut_after);
+  counters_.RequestHandled();
+  return open;
+}
+
+void DevServer::Dispatch(Session& session, const Request& req, Reply& reply) {
+  const bool is_login = req.header.command == static_cast<uint8_t>(Cmd::kLogin);
+  if (access_ == AccessMode::kLogin && !session.logged_in && !is_login) {
+    reply.Fail(kStatusNotLoggedIn);
+    return;
+  }
+  const Handler* handler = handlers_.Find(req.header.command);
+  if (!handler) {
+    reply.Fail(kStatusUnknownCommand);
+    return;
+  }
+  (*handler)(session, req, reply);
+}
+
+bool DevServer::SendAnswer(Connection& conn, const std::vector<std::vector<uint8_t>>& packets,
+                           std::optional<size_t> cut_after) {
+  size_t n = packets.size();
+  if (cut_after && *cut_after < n) n = *cut_after;
+  for (size_t i = 0; i < n; ++i) {
+    if (!SendAll(conn.fd, packets[i].data(), packets[i].size())) return false;
+    counters_.PacketSent(packets[i].size());
+  }
+  return !cut_after;
+}
+
+}  // namespace vorn::dev

@@ -1,0 +1,148 @@
+// The devserver: a stand-in for the process-data server that speaks the
+// library's protocol over TCP. Tests start it in-process on a free loopback
+// port; the vorn-devserver executable wraps it.
+//
+//   vorn::dev::Options opt;
+//   opt.users = {{"alice", "secret"}};
+//   vorn::dev::DevServer server(opt);
+//   ASSERT_TRUE(server.Start());
+//   ... connect to 127.0.0.1:server.port() ...
+//
+// Each connection gets its own thread. Per connection, packets are read in
+// order; a request that expects an answer (reply flag 1, or code 0x45) is
+// answered before the next packet is read; the streamed writes (reply flag 0)
+// are handled without an answer. A malformed header (packet length below 12
+// or protocol mark not 0x4E) closes the connection.
+//
+// Stop() (also run by the destructor) closes the listening socket and every
+// connection and joins every thread; nothing outlives the object.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "devserver/counters.h"
+#include "devserver/fault_injector.h"
+#include "devserver/handler_table.h"
+#include "devserver/packet_framer.h"
+#include "devserver/posix_socket.h"
+#include "devserver/store.h"
+
+namespace vorn::dev {
+
+enum class AccessMode {
+  kOpen,   // every request is served, logged in or not
+  kLogin,  // requests other than Login need a successful Login first
+};
+
+struct Options {
+  std::string host = "127.0.0.1";  // dotted IPv4 address to listen on
+  uint16_t port = 0;               // 0: a free port, see DevServer::port()
+  AccessMode access = AccessMode::kOpen;
+  std::map<std::string, std::string> users;  // user -> password, for Login
+  // Records per packet in list answers; the default splits the
+  // PerformanceCheck answer into several packets.
+  size_t records_per_packet = 4;
+};
+
+class DevServer {
+ public:
+  explicit DevServer(Options options = {});
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // Listens and starts accepting. False, with a message in *error, when the
+  // address cannot be bound. A server starts once.
+  bool Start(std::string* error = nullptr);
+  // Closes the listening socket and all connections, ends stalls and joins
+  // every thread. Safe to call more than once.
+  void Stop();
+
+  uint16_t port() const { return listener_.port(); }
+  Store& store() { return store_; }
+  // Handlers may be replaced or added before Start().
+  HandlerTable& handlers() { return handlers_; }
+
+  // Settings that may change while running.
+  void SetAccessMode(AccessMode mode) { access_ = mode; }
+  void SetRecordsPerPacket(size_t n) { records_per_packet_ = n ? n : 1; }
+
+  // Counters, and a wait on them (a condition, not a sleep).
+  CounterSnapshot counters() const { return counters_.Snapshot(); }
+  bool WaitForCounters(const std::function<bool(const CounterSnapshot&)>& pred,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    return counters_.WaitFor(pred, timeout);
+  }
+
+  // Test hooks. Thread-safe; a fault applies to the next packet on any
+  // connection.
+  // Closes every open connection now (also ends their stalls).
+  void DropAllConnections();
+  // The next `answered` packets are served; the one after them is not
+  // handled and its connection is closed (0: the next packet).
+  void DropAfter(uint32_t answered) { faults_.DropAfter(answered); }
+  // The next request that expects an answer is held this long, then served.
+  void StallNext(std::chrono::milliseconds duration) { faults_.StallNext(duration); }
+  // The next request that expects an answer is held until ReleaseStall(),
+  // its connection is dropped or the server stops.
+  void StallNextUntilReleased() { faults_.StallNext(std::chrono::milliseconds(-1)); }
+  void ReleaseStall() { faults_.ReleaseStall(); }
+  // The next `count` requests that expect an answer get one empty packet
+  // with this status and are not handled.
+  void AnswerNextWith(int16_t status, uint32_t count = 1) { faults_.AnswerNextWith(status, count); }
+  // The next answer stops after `packets` packets and its connection closes.
+  void CutNextAnswer(size_t packets) { faults_.CutNextAnswer(packets); }
+  // Disarms every pending fault and releases stalls.
+  void ClearFaults() { faults_.Clear(); }
+
+ private:
+  struct Connection {
+    uint64_t id = 0;
+    int fd = -1;
+    std::atomic<bool> dropped{false};  // a hook or Stop closed it
+    std::atomic<bool> done{false};     // its thread has finished
+    std::thread thread;
+  };
+
+  void AcceptLoop();
+  void ReapFinishedLocked();
+  void Serve(Connection& conn);
+  // False when the connection must close.
+  bool HandlePacket(Connection& conn, Session& session, const Frame& frame);
+  void Dispatch(Session& session, const Request& req, Reply& reply);
+  bool SendAnswer(Connection& conn, const std::vector<std::vector<uint8_t>>& packets,
+                  std::optional<size_t> cut_after);
+
+  const Options options_;
+  std::atomic<AccessMode> access_;
+  std::atomic<size_t> records_per_packet_;
+  Store store_;
+  Counters counters_;
+  HandlerTable handlers_;
+  FaultInjector faults_;
+
+  Listener listener_;
+  WakePipe wake_;
+  std::thread accept_thread_;
+  std::atomic<bool> stopping_{false};
+  std::mutex lifecycle_mu_;  // serialises Start and Stop
+  bool started_ = false;     // guarded by lifecycle_mu_
+
+  std::mutex conns_mu_;
+  std::list<std::unique_ptr<Connection>> conns_;  // guarded by conns_mu_
+  uint64_t next_id_ = 1;                          // guarded by conns_mu_
+};
+
+}  // namespace vorn::dev

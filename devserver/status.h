@@ -1,0 +1,27 @@
+// Statuses the devserver puts into reply headers. 0 is success; the library
+// hands any other value to its caller unchanged, so these stay clear of the
+// library's own result codes (-1001 and below).
+#pragma once
+
+#include <cstdint>
+
+namespace vorn::dev {
+
+inline constexpr int16_t kStatusOk = 0;
+// Login with an unknown user or a wrong password. Both give the same status
+// so that an answer does not tell which user names exist.
+inline constexpr int16_t kStatusLoginFailed = -1;
+// A request other than Login on a connection that has not logged in, while
+// the server requires a login.
+inline constexpr int16_t kStatusNotLoggedIn = -2;
+// A command code the server has no handler for.
+inline constexpr int16_t kStatusUnknownCommand = -3;
+// A request body that does not parse (too short, a string running past the
+// body, a count that does not match the body).
+inline constexpr int16_t kStatusBadRequest = -4;
+// The answer could not be built: a single record or body would not fit the
+// 65523 bytes of a packet body.
+inline constexpr int16_t kStatusAnswerTooLarge = -5;
+// Command families add their statuses below, one line each with its meaning.
+
+}  // namespace vorn::dev

@@ -1,0 +1,21 @@
+// The --users file of vorn-devserver: one account per line, "user password",
+// separated by spaces or tabs. Blank lines and lines whose first non-blank
+// character is '#' are skipped. A line with another number of fields or a
+// user named twice is an error, so a typo never starts a server with an
+// account missing.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <string>
+
+namespace vorn::dev {
+
+// Adds the accounts read from `in` to *users. False, with "line N: ..." in
+// *error, at the first bad line.
+bool ParseUsers(std::istream& in, std::map<std::string, std::string>* users, std::string* error);
+// The same for a file; a file that cannot be opened is an error.
+bool LoadUsersFile(const std::string& path, std::map<std::string, std::string>* users,
+                   std::string* error);
+
+}  // namespace vorn::dev
