@@ -71,7 +71,7 @@ inline bool FitsField(const char* text, size_t field_size) {
 // zero-fills the rest of the field.
 inline void CopyToField(char* field, size_t field_size, std::string_view text) {
   size_t n = text.size() < field_size ? text.size() : field_size - 1;
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, field_size - n);
 }
 

@@ -146,6 +146,11 @@ uint64_t ScriptedPeer::BytesReceived() const {
 
 void ScriptedPeer::Run() {
   for (;;) {
+    {
+      // Serve may have consumed the stop wake-up already.
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stopping_) return;
+    }
     dev::WaitResult w = dev::WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
     if (w == dev::WaitResult::kWoken) wake_.Drain();
     size_t index;
