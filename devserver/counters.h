@@ -14,12 +14,12 @@ namespace vorn::dev {
 struct CounterSnapshot {
   uint64_t connections_accepted = 0;
   uint64_t connections_open = 0;
-  uint64_t packets_received = 0;   // counted on arrival, before handling
+  uint64_t packets_received = 0;  // counted on arrival, before handling
   uint64_t packets_sent = 0;
   uint64_t bytes_received = 0;
   uint64_t bytes_sent = 0;
-  uint64_t requests_handled = 0;   // packets whose handling (and answer) is done
-  uint64_t malformed_packets = 0;  // headers that closed their connection
+  uint64_t requests_handled = 0;           // packets whose handling (and answer) is done
+  uint64_t malformed_packets = 0;          // headers that closed their connection
   std::array<uint64_t, 256> by_command{};  // packets received per command code
 };
 

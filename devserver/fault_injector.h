@@ -15,10 +15,10 @@ namespace vorn::dev {
 
 // What to do with one arriving packet.
 struct FaultPlan {
-  bool drop = false;                            // close the connection, do not handle
+  bool drop = false;                               // close the connection, do not handle
   std::optional<std::chrono::milliseconds> stall;  // wait before handling; negative: until released
-  std::optional<int16_t> fixed_status;          // answer with this status, do not handle
-  std::optional<size_t> cut_after;              // send this many answer packets, then close
+  std::optional<int16_t> fixed_status;             // answer with this status, do not handle
+  std::optional<size_t> cut_after;                 // send this many answer packets, then close
   // Taken with the stall, so a release that comes between Take() and the
   // start of the wait still ends it.
   uint64_t release_generation = 0;

@@ -146,21 +146,18 @@ uint64_t ScriptedPeer::BytesReceived() const {
 
 void ScriptedPeer::Run() {
   for (;;) {
+    // Looked at before every wait: the wake-up that announced it may have
+    // been drained while a connection was being served.
     {
-      // Serve may have consumed the stop wake-up already.
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;
     }
     dev::WaitResult w = dev::WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
     if (w == dev::WaitResult::kWoken) wake_.Drain();
-    size_t index;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (stopping_) return;
-    }
     if (w != dev::WaitResult::kReady) continue;
     int fd = listener_.Accept();
     if (fd < 0) continue;
+    size_t index;
     {
       std::lock_guard<std::mutex> lock(mu_);
       index = raw_.size();
@@ -181,6 +178,7 @@ void ScriptedPeer::Serve(int fd, size_t index) {
   dev::PacketFramer framer;
   std::vector<uint8_t> buf(kMaxPacketSize);
   dev::Frame frame;
+  bool open = true;
   for (;;) {
     dev::WaitResult w = dev::WaitReadable(fd, wake_, std::chrono::milliseconds(-1));
     if (w == dev::WaitResult::kWoken) {
@@ -194,7 +192,8 @@ void ScriptedPeer::Serve(int fd, size_t index) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       bytes_received_ += static_cast<uint64_t>(n);
-      if (mode_ == Mode::kScripted) raw_[index].insert(raw_[index].end(), buf.data(), buf.data() + n);
+      if (mode_ == Mode::kScripted)
+        raw_[index].insert(raw_[index].end(), buf.data(), buf.data() + n);
     }
     changed_.notify_all();
     if (mode_ == Mode::kDiscard) continue;
@@ -213,8 +212,11 @@ void ScriptedPeer::Serve(int fd, size_t index) {
         packets_.push_back(std::move(p));
       }
       changed_.notify_all();
-      if (dev::ExpectsAnswer(frame.header) && !Answer(fd, frame.header)) return;
+      // Packets that arrived with the one whose step closes the connection
+      // are still recorded, but no longer answered.
+      if (open && dev::ExpectsAnswer(frame.header)) open = Answer(fd, frame.header);
     }
+    if (!open) return;
   }
 }
 
@@ -256,8 +258,9 @@ bool ScriptedPeer::StallFor(int fd, std::chrono::milliseconds duration) {
         return true;
       }
     }
-    auto left = until_released ? std::chrono::milliseconds(-1)
-                               : std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = until_released
+                    ? std::chrono::milliseconds(-1)
+                    : std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (!until_released && left.count() <= 0) return true;
     switch (dev::WaitHangup(fd, wake_, left)) {
       case dev::WaitResult::kReady:  // the client closed its end

@@ -57,8 +57,8 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts);
 struct Action {
   enum class Kind { kSend, kClose, kStall };
   Kind kind = Kind::kSend;
-  std::vector<uint8_t> bytes;           // kSend: sent as they are
-  std::chrono::milliseconds stall{0};   // kStall: negative waits for Release()
+  std::vector<uint8_t> bytes;          // kSend: sent as they are
+  std::chrono::milliseconds stall{0};  // kStall: negative waits for Release()
 };
 Action Send(std::vector<uint8_t> bytes);
 Action CloseConnection();

@@ -1,0 +1,34 @@
+// Value texts of numeric history records.
+//
+// A history record carries its value as decimal text, and the number handed
+// to callers is atof of that text. The Basic Data decoder produces the text
+// with "%15.8G", so a decoded value is the sum rounded to 8 significant
+// digits and read back as the nearest double. RoundToValueText computes that
+// number without going through text; it is bit-identical to
+// ValueTextToDouble(FormatValueText(v)) for every double, NaNs included
+// (atof gives the quiet NaN of the sign "%G" printed).
+#pragma once
+
+#include <cstddef>
+
+namespace vorn::codec {
+
+// "%15.8G" never needs more than 15 characters ("-1.2345678E+308"), so the
+// text and its NUL fit the 16 bytes a decoded record keeps.
+inline constexpr size_t kValueTextChars = 16;
+
+// Writes "%15.8G" of v, NUL-terminated, into out.
+void FormatValueText(double v, char (&out)[kValueTextChars]);
+
+// atof of the text in a fixed field of field_size bytes: up to the first NUL,
+// or the whole field when it holds none (never past the field).
+double ValueTextToDouble(const char* field, size_t field_size);
+
+// atof("%15.8G" of v), computed through the text: the reference that
+// RoundToValueText must equal, and its fallback.
+double RoundToValueTextSlow(double v);
+
+// atof("%15.8G" of v), bit-identical to RoundToValueTextSlow.
+double RoundToValueText(double v);
+
+}  // namespace vorn::codec
