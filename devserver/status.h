@@ -23,5 +23,13 @@ inline constexpr int16_t kStatusBadRequest = -4;
 // 65523 bytes of a packet body.
 inline constexpr int16_t kStatusAnswerTooLarge = -5;
 // Command families add their statuses below, one line each with its meaning.
+// A create of an object that already exists (point definitions, services,
+// users, identities).
+inline constexpr int16_t kStatusExists = -20;
+// A request names an object the server does not have (a point, service,
+// user, identity, permission, instance description or extend data).
+inline constexpr int16_t kStatusNotFound = -21;
+// A delete of an identity that a user still has, or of "Operators".
+inline constexpr int16_t kStatusInUse = -22;
 
 }  // namespace vorn::dev

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/config_store.h"
+
 namespace vorn::dev {
 
 // Accounts that Login accepts. Seeded from the server options (the --users
@@ -40,6 +42,9 @@ struct StoreData {
   std::map<std::string, UserAccount> users;
   // Numeric points by name.
   std::map<std::string, NumericPoint> points;
+  // Configuration objects (devserver/config_store.h): point definitions,
+  // services, users, identities, instance descriptions, extend data.
+  ConfigData config;
 };
 
 class Store {
