@@ -24,7 +24,11 @@ std::map<std::string, InstanceInfo> Instances(const ConfigData& c) {
     InstanceInfo& info = out[std::string(instance)];
     CopyToField(info.name, sizeof info.name, instance);
     CopyToField(info.text1, sizeof info.text1, TypeOf(instance));
-    ++(numeric ? info.number1 : info.number2);
+    if (numeric) {
+      ++info.number1;
+    } else {
+      ++info.number2;
+    }
   };
   for (const auto& [name, def] : c.numeric_points) count(name, true);
   for (const auto& [name, def] : c.string_points) count(name, false);

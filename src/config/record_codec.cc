@@ -79,7 +79,7 @@ void EncodeFields(const WireForm& form, const void* record, WireWriter& w) {
 // Fills a field used to its full width: no NUL is added, the rest is zero
 // (the record was zeroed before decoding).
 void CopyFullWidth(char* field, size_t size, std::string_view bytes) {
-  std::memcpy(field, bytes.data(), std::min(bytes.size(), size));
+  if (!bytes.empty()) std::memcpy(field, bytes.data(), std::min(bytes.size(), size));
 }
 
 void DecodeFields(const WireForm& form, WireReader& r, void* record) {

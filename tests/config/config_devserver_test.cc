@@ -90,15 +90,15 @@ TEST_F(ConfigDevserver, NumericPointRoundTrip) {
   std::memset(&back, 0x55, sizeof back);
   ASSERT_EQ(GetPointInfo(key, "Plant.Boiler.Temp", &back), VORN_OK);
   EXPECT_EQ(std::memcmp(&back, &p, offsetof(PointInfo, value)), 0);  // every definition field
-  EXPECT_EQ(back.value, 0.0);  // no value written yet
-  EXPECT_EQ(back.time, 0u);
+  EXPECT_EQ(+back.value, 0.0);  // no value written yet
+  EXPECT_EQ(+back.time, 0u);
 
   Set(p.description, "changed");
   p.setting3 = 33;
   ASSERT_EQ(UpdatePoint(key, p, nullptr, nullptr), VORN_OK);
   ASSERT_EQ(GetPointInfo(key, "Plant.Boiler.Temp", &back), VORN_OK);
   EXPECT_STREQ(back.description, "changed");
-  EXPECT_EQ(back.setting3, 33u);
+  EXPECT_EQ(+back.setting3, 33u);
   EXPECT_EQ(UpdatePoint(key, Point("Nope"), nullptr, nullptr), kStatusNotFound);
 
   uint32_t id = 0;
@@ -197,8 +197,8 @@ TEST_F(ConfigDevserver, ServicesOfThreeKindsAndTheirHistoryInfo) {
   EXPECT_STREQ(out[0].description, "numeric");
   EXPECT_STREQ(out[1].description, "string");
   EXPECT_STREQ(out[2].name, "pics");
-  EXPECT_EQ(out[0].setting1, 1);
-  EXPECT_EQ(out[0].setting2, 2u);
+  EXPECT_EQ(+out[0].setting1, 1);
+  EXPECT_EQ(+out[0].setting2, 2u);
 
   Set(s.short_text, "upd");
   ASSERT_EQ(UpdateImageService(key, s), VORN_OK);
@@ -308,15 +308,15 @@ TEST_F(ConfigDevserver, TypesAndInstancesComeFromPointNames) {
   ASSERT_EQ(LoadAllTypes(key, types.data(), 4, &count), VORN_OK);
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(types[0].name, "Plant");
-  EXPECT_EQ(types[0].number, 2u);
+  EXPECT_EQ(+types[0].number, 2u);
   EXPECT_TRUE(types.ElementIs(2, 0));
 
   GuardedArray<InstanceInfo> inst(4);
   ASSERT_EQ(GetPointInstances(key, inst.data(), 4, &count), VORN_OK);
   ASSERT_EQ(count, 3);
   EXPECT_STREQ(inst[0].name, "Plant.Boiler");
-  EXPECT_EQ(inst[0].number1, 2u);
-  EXPECT_EQ(inst[0].number2, 1u);
+  EXPECT_EQ(+inst[0].number1, 2u);
+  EXPECT_EQ(+inst[0].number2, 1u);
   EXPECT_STREQ(inst[0].text1, "Plant");
   ASSERT_EQ(GetPointInstancesUnderType(key, "Yard", inst.data(), 4, &count), VORN_OK);
   ASSERT_EQ(count, 1);
@@ -328,7 +328,7 @@ TEST_F(ConfigDevserver, TypesAndInstancesComeFromPointNames) {
   ASSERT_EQ(GetInstancePoints(key, "Plant.Boiler", 0, 0, points.data(), 4, &count), VORN_OK);
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(points[0].name, "Plant.Boiler.Press");
-  EXPECT_EQ(points[0].setting2, 0x1122334455667788ull);
+  EXPECT_EQ(+points[0].setting2, 0x1122334455667788ull);
   ASSERT_EQ(GetInstancePoints(key, "Plant.Boiler", 1, 1, points.data(), 4, &count), VORN_OK);
   ASSERT_EQ(count, 1);
   EXPECT_STREQ(points[0].name, "Plant.Boiler.Temp");
@@ -386,7 +386,7 @@ TEST_F(ConfigDevserver, ExtendDataWithBackUps) {
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(backups[0].data.text1, "first");
   EXPECT_STREQ(backups[1].data.text1, "second");
-  EXPECT_GT(backups[0].back_up_number, 0u);
+  EXPECT_GT(+backups[0].back_up_number, 0u);
   EXPECT_TRUE(backups.ElementIs(2, 0x5A));
   // Per record: a capacity of one takes the first backup of the first packet.
   ASSERT_EQ(SearchPointExtendBackUpData(key, "Plant.Pump.Flow", 0, 0x7FFFFFFF, backups.data(), 1,

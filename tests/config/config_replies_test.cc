@@ -83,14 +83,14 @@ TEST_F(ConfigReplies, GetPointInfoReadsItsOptionalTailOnlyWhenPresent) {
   ASSERT_EQ(GetPointInfo(key, "P", &p), VORN_OK);
   EXPECT_STREQ(p.name, "P");
   EXPECT_STREQ(p.text3, "t3");
-  EXPECT_EQ(p.setting4, 4);
-  EXPECT_EQ(p.value, 21.5);
-  EXPECT_EQ(p.time, 1700000000u);
-  EXPECT_EQ(p.status, 192);
+  EXPECT_EQ(+p.setting4, 4);
+  EXPECT_EQ(+p.value, 21.5);
+  EXPECT_EQ(+p.time, 1700000000u);
+  EXPECT_EQ(+p.status, 192);
   EXPECT_STREQ(p.text4, "");
-  EXPECT_EQ(p.number, 0u);  // zeroed, not left at 0x77777777
+  EXPECT_EQ(+p.number, 0u);  // zeroed, not left at 0x77777777
   ASSERT_EQ(GetPointInfo(key, "P", &p), VORN_OK);
-  EXPECT_EQ(p.number, 99u);
+  EXPECT_EQ(+p.number, 99u);
 }
 
 TEST_F(ConfigReplies, RecordAnswerKeepsTheLastGoodPacketAndEndsOnAStatus) {
@@ -138,9 +138,9 @@ TEST_F(ConfigReplies, NumbersOfRecordAnswers) {
   EXPECT_EQ(first, 0x0102030405060708ull);
   EXPECT_EQ(second, 9u);
   EXPECT_EQ(GetPointStat(key, "P", &stat), VORN_OK);
-  EXPECT_EQ(stat.time, 5u);
-  EXPECT_EQ(stat.value, 2.5);
-  EXPECT_EQ(stat.status, 6);
+  EXPECT_EQ(+stat.time, 5u);
+  EXPECT_EQ(+stat.value, 2.5);
+  EXPECT_EQ(+stat.status, 6);
 }
 
 TEST_F(ConfigReplies, StringAndImageValuesFillTheirFields) {
@@ -163,16 +163,16 @@ TEST_F(ConfigReplies, StringAndImageValuesFillTheirFields) {
   StringValue sv;
   std::memset(&sv, 0x33, sizeof sv);
   ASSERT_EQ(GetStringRTValue(key, "s", &sv), VORN_OK);
-  EXPECT_EQ(sv.time, 11u);
+  EXPECT_EQ(+sv.time, 11u);
   EXPECT_EQ(std::string(sv.value, 200), std::string(200, 's'));
-  EXPECT_EQ(sv.status, 12);
+  EXPECT_EQ(+sv.status, 12);
 
   GuardedArray<ImagePointInfo> out(1, 0x44);
   ASSERT_EQ(GetImagePointInfo(key, "img", out.data()), VORN_OK);
   EXPECT_EQ(out[0].value[2], 3);
   for (size_t i = 3; i < VORN_IMAGE_SIZE; ++i) ASSERT_EQ(out[0].value[i], 0) << i;
-  EXPECT_EQ(out[0].time, 13u);
-  EXPECT_EQ(out[0].status, 14);
+  EXPECT_EQ(+out[0].time, 13u);
+  EXPECT_EQ(+out[0].status, 14);
   EXPECT_TRUE(out.GuardIntact());
 }
 
@@ -200,7 +200,7 @@ TEST_F(ConfigReplies, HistoryPointsExWithoutExtendData) {
   PointExtendData zero{};
   EXPECT_EQ(std::memcmp(&out[0].extend, &zero, sizeof zero), 0);
   EXPECT_STREQ(out[1].point.name, "b");
-  EXPECT_EQ(out[1].extend.extra1, 5u);
+  EXPECT_EQ(+out[1].extend.extra1, 5u);
   EXPECT_STREQ(out[1].extend.text2, "x");
   EXPECT_TRUE(out.GuardIntact());
 }
@@ -216,8 +216,8 @@ TEST_F(ConfigReplies, LoadAllServicesReadsSetting2BeforeSetting1) {
   int32_t count = 0;
   ASSERT_EQ(LoadAllServices(key, out, 1, &count), VORN_OK);
   ASSERT_EQ(count, 1);
-  EXPECT_EQ(out[0].setting2, 1u);
-  EXPECT_EQ(out[0].setting1, 2);
+  EXPECT_EQ(+out[0].setting2, 1u);
+  EXPECT_EQ(+out[0].setting1, 2);
   EXPECT_STREQ(out[0].short_text, "short");
 }
 
@@ -295,7 +295,7 @@ TEST_F(ConfigReplies, BackUpDataCountsCapacityPerRecord) {
   int32_t count = 0;
   EXPECT_EQ(SearchPointExtendBackUpData(key, "p", 0, 100, out.data(), 3, &count), VORN_E_CAPACITY);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(out[2].back_up_number, 1002u);
+  EXPECT_EQ(+out[2].back_up_number, 1002u);
   EXPECT_TRUE(out.GuardIntact());
 }
 

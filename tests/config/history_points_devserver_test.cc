@@ -94,7 +94,7 @@ TEST_F(HistoryPointsDevserver, ExFormCarriesExtendDataWhereThereIsSome) {
   ASSERT_EQ(count, 5);
   EXPECT_STREQ(out[2].point.name, "Hist.N2");
   EXPECT_STREQ(out[2].extend.text5, "five");
-  EXPECT_EQ(out[2].extend.extra2, 22u);
+  EXPECT_EQ(+out[2].extend.extra2, 22u);
   PointExtendData zero{};
   EXPECT_EQ(std::memcmp(&out[3].extend, &zero, sizeof zero), 0);
   EXPECT_STREQ(out[3].point.name, "Hist.N3");

@@ -46,8 +46,8 @@ TEST_F(HostileReplies, TextsLongerThanTheirFieldsAreCut) {
   ASSERT_EQ(GetPointInstances(key, out.data(), 1, &count), VORN_OK);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(std::string(out[0].name), std::string(199, 'n'));
-  EXPECT_EQ(out[0].number1, 1u);
-  EXPECT_EQ(out[0].number2, 2u);
+  EXPECT_EQ(+out[0].number1, 1u);
+  EXPECT_EQ(+out[0].number2, 2u);
   EXPECT_EQ(std::string(out[0].text1), std::string(199, 'a'));
   EXPECT_STREQ(out[0].text2, "b");
   EXPECT_EQ(std::string(out[0].text3), std::string(199, 'c'));
@@ -69,12 +69,12 @@ TEST_F(HostileReplies, ValuesLongerThanTheirFieldsAreCutToTheField) {
   GuardedArray<StringValue> s(1);
   ASSERT_EQ(GetStringRTValue(key, "s", s.data()), VORN_OK);
   EXPECT_EQ(std::string(s[0].value, 200), std::string(200, 'v'));
-  EXPECT_EQ(s[0].status, 2);
+  EXPECT_EQ(+s[0].status, 2);
   EXPECT_TRUE(s.GuardIntact());
   GuardedArray<ImageValue> img(1);
   ASSERT_EQ(GetImageRTValue(key, "i", img.data()), VORN_OK);
   EXPECT_EQ(img[0].data[VORN_IMAGE_SIZE - 1], 0x7f);
-  EXPECT_EQ(img[0].status, 4);
+  EXPECT_EQ(+img[0].status, 4);
   EXPECT_TRUE(img.GuardIntact());
   ExpectConnectionUsable();
 }

@@ -242,14 +242,14 @@ TEST(RecordCodec, PointListRecordIsSevenTextsThenThirtyFourBytesOfNumbers) {
   EXPECT_STREQ(p.name, "name");
   EXPECT_STREQ(p.unit, "unit");
   EXPECT_STREQ(p.text4, "t4");
-  EXPECT_EQ(p.number, 5u);
-  EXPECT_EQ(p.setting1, 6);
-  EXPECT_EQ(p.setting2, 7u);
-  EXPECT_EQ(p.setting3, 8u);
-  EXPECT_EQ(p.setting4, 9);
-  EXPECT_EQ(p.value, 1.25);
-  EXPECT_EQ(p.time, 1000u);
-  EXPECT_EQ(p.status, 3);
+  EXPECT_EQ(+p.number, 5u);
+  EXPECT_EQ(+p.setting1, 6);
+  EXPECT_EQ(+p.setting2, 7u);
+  EXPECT_EQ(+p.setting3, 8u);
+  EXPECT_EQ(+p.setting4, 9);
+  EXPECT_EQ(+p.value, 1.25);
+  EXPECT_EQ(+p.time, 1000u);
+  EXPECT_EQ(+p.status, 3);
 }
 
 Body PointInfoReplyHead() {
@@ -278,9 +278,9 @@ TEST(RecordCodec, PointInfoReplyTakesItsTailOnlyWhenTheBodyCarriesIt) {
     PointInfo p;
     std::memcpy(&p, out.record(), sizeof p);
     EXPECT_STREQ(p.text4, c.text4) << c.what;
-    EXPECT_EQ(p.number, c.number) << c.what;
-    EXPECT_EQ(p.status, 7) << c.what;
-    EXPECT_EQ(p.value, 5.5) << c.what;
+    EXPECT_EQ(+p.number, +c.number) << c.what;
+    EXPECT_EQ(+p.status, 7) << c.what;
+    EXPECT_EQ(+p.value, 5.5) << c.what;
   }
 }
 
@@ -295,8 +295,8 @@ TEST(RecordCodec, ServiceListRecordCarriesSetting2BeforeSetting1) {
   ASSERT_TRUE(Decode(kServiceListForm, bytes, bytes.size(), out));
   ServiceInfo s;
   std::memcpy(&s, out.record(), sizeof s);
-  EXPECT_EQ(s.setting2, 1u);
-  EXPECT_EQ(s.setting1, 2);
+  EXPECT_EQ(+s.setting2, 1u);
+  EXPECT_EQ(+s.setting1, 2);
   EXPECT_STREQ(s.short_text, "st");
 
   // The request sends them the other way round.
@@ -318,9 +318,9 @@ TEST(RecordCodec, LongTextsAreCutToLeaveANulAndTheNextFieldStaysInPlace) {
   EXPECT_EQ(std::string(p.name), std::string(199, 'n'));
   EXPECT_EQ(std::string(p.unit), std::string(49, 'u'));
   EXPECT_STREQ(p.text1, "t1");
-  EXPECT_EQ(p.setting, 6u);
-  EXPECT_EQ(p.time, 7u);
-  EXPECT_EQ(p.status, 8);
+  EXPECT_EQ(+p.setting, 6u);
+  EXPECT_EQ(+p.time, 7u);
+  EXPECT_EQ(+p.status, 8);
 }
 
 StringPointInfo DecodeStringPointValue(const std::string& value) {
@@ -331,8 +331,8 @@ StringPointInfo DecodeStringPointValue(const std::string& value) {
   EXPECT_TRUE(Decode(kStringPointInfoForm, b.bytes(), b.bytes().size(), out));
   StringPointInfo p;
   std::memcpy(&p, out.record(), sizeof p);
-  EXPECT_EQ(p.time, 1234u);
-  EXPECT_EQ(p.status, 5);
+  EXPECT_EQ(+p.time, 1234u);
+  EXPECT_EQ(+p.status, 5);
   return p;
 }
 
@@ -357,8 +357,8 @@ TEST(RecordCodec, ImageValueFillsFromTheStartAndTravelsWithoutTrailingZeros) {
   EXPECT_EQ(p->value[0], 1);
   EXPECT_EQ(p->value[2], 3);
   for (size_t i = 3; i < VORN_IMAGE_SIZE; ++i) ASSERT_EQ(p->value[i], 0) << i;
-  EXPECT_EQ(p->time, 77u);
-  EXPECT_EQ(p->status, 9);
+  EXPECT_EQ(+p->time, 77u);
+  EXPECT_EQ(+p->status, 9);
   // Encoded again, the value is the same three bytes.
   EXPECT_EQ(Encode(kImagePointInfoForm, p.get()), b.bytes());
 }
@@ -392,9 +392,9 @@ TEST(RecordCodec, PresenceFlagZeroLeavesExtendDataZeroAndTheNextRecordFollows) {
   PointExtendData zero{};
   EXPECT_EQ(0, std::memcmp(&recs[0].extend, &zero, sizeof zero));
   EXPECT_STREQ(recs[1].point.name, "second");
-  EXPECT_EQ(recs[1].extend.pair1.number, 11u);
+  EXPECT_EQ(+recs[1].extend.pair1.number, 11u);
   EXPECT_STREQ(recs[1].extend.text10, "ten");
-  EXPECT_EQ(recs[1].extend.extra3, 33u);
+  EXPECT_EQ(+recs[1].extend.extra3, 33u);
 
   // The encoder writes the flag from the record: 0 without extend data.
   HistoryPointInfoEx without{};

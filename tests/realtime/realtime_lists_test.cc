@@ -74,8 +74,8 @@ TEST(RealtimeLists, ThreeHundredNamesTravelAs118And118And64) {
   GuardedArray<NumericValue> out(300);
   ASSERT_EQ(GetRTValueList(key, ptrs.data(), out.data(), 300), VORN_OK);
   for (uint32_t i = 0; i < 300; ++i) {
-    ASSERT_EQ(out[i].time, i) << i;
-    ASSERT_EQ(out[i].value, 0.5 * i) << i;
+    ASSERT_EQ(+out[i].time, i) << i;
+    ASSERT_EQ(+out[i].value, 0.5 * i) << i;
   }
   EXPECT_TRUE(out.GuardIntact());
   std::vector<Packet> sent = peer.Packets();
@@ -101,7 +101,7 @@ TEST(RealtimeLists, FiveImageNamesTravelAsTwoTwoAndOne) {
   GuardedArray<ImageValue> out(5);
   ASSERT_EQ(GetImageRTValueList(key, ptrs.data(), out.data(), 5), VORN_OK);
   for (uint32_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(out[i].time, i);
+    EXPECT_EQ(+out[i].time, i);
     EXPECT_EQ(out[i].data[0], i);
     EXPECT_EQ(out[i].data[1], 0);
   }
@@ -137,7 +137,7 @@ TEST(RealtimeLists, AStatusEndsTheCallAndLaterRequestsAreNotSent) {
   auto ptrs = Pointers(names);
   GuardedArray<NumericValue> out(300);
   EXPECT_EQ(GetRTValueList(key, ptrs.data(), out.data(), 300), -7);
-  EXPECT_EQ(out[117].time, 117u);
+  EXPECT_EQ(+out[117].time, 117u);
   EXPECT_TRUE(out.ElementIs(118, 0));
   ASSERT_TRUE(peer.WaitForPackets(2));
   EXPECT_EQ(peer.Packets().size(), 2u);
@@ -151,10 +151,10 @@ TEST(RealtimeLists, AnAnswerWithMoreRecordsThanNamesIsNeverWrittenPastItsRequest
   const char* names[] = {"a", "b"};
   GuardedArray<NumericValue> out(2);
   EXPECT_EQ(GetRTValueList(key, names, out.data(), 2), VORN_E_BAD_REPLY);
-  EXPECT_EQ(out[1].time, 1u);
+  EXPECT_EQ(+out[1].time, 1u);
   EXPECT_TRUE(out.GuardIntact());
   EXPECT_EQ(GetRTValueList(key, names, out.data(), 2), VORN_E_BAD_REPLY);
-  EXPECT_EQ(out[0].time, 0u);
+  EXPECT_EQ(+out[0].time, 0u);
   EXPECT_TRUE(out.ElementIs(1, 0));
 }
 
@@ -174,9 +174,9 @@ TEST(RealtimeLists, StringRecordsAreZeroedBeforeTheyAreFilled) {
   ASSERT_EQ(GetStringRTValueList(key, names, out.data(), 2), VORN_OK);
   EXPECT_EQ(std::string(out[0].value, 12), "twelve bytes");
   for (size_t i = 12; i < sizeof out[0].value; ++i) ASSERT_EQ(out[0].value[i], 0);
-  EXPECT_EQ(out[1].time, 3u);
+  EXPECT_EQ(+out[1].time, 3u);
   EXPECT_EQ(out[1].value[0], 0);
-  EXPECT_EQ(out[1].status, 4);
+  EXPECT_EQ(+out[1].status, 4);
 }
 
 }  // namespace
