@@ -130,7 +130,7 @@ extern "C" {
 #define VORN_E_INTERNAL (-1009)
 
 /* Codes of the Basic Data decoder (compressed numeric history). */
-/* No data, or the bit reader or a Huffman table could not be allocated. */
+/* No data to decode. */
 #define VORN_E_BD_NO_INPUT (-1)
 /* A Huffman code tree needed more nodes than its storage holds. */
 #define VORN_E_BD_TREE_OVERFLOW (-101)
@@ -138,10 +138,16 @@ extern "C" {
 #define VORN_E_BD_SHORT_PLAIN (-202)
 /* A block above 24000 bytes, or a Huffman table's leaf count out of range. */
 #define VORN_E_BD_TOO_LARGE (-203)
+/* A block announcing more than 1000 records, or more than the output holds. */
+#define VORN_E_BD_TOO_MANY_RECORDS (-204)
 /* A Huffman table's first weight exceeds the record count, or too many leaves. */
 #define VORN_E_BD_COUNT_MISMATCH (-301)
 /* The block's format version is neither 0 nor 1. */
 #define VORN_E_BD_BAD_VERSION (-302)
+/* A mantissa length above 23 bits (version 0) or 52 bits (version 1). */
+#define VORN_E_BD_MANTISSA_TOO_LONG (-303)
+/* A time symbol above 32 bits. */
+#define VORN_E_BD_TIME_SYMBOL_TOO_HIGH (-304)
 
 /* Statuses of Snappy, passed through by string and image history reads when
  * a compressed block cannot be expanded. A malformed block that never reaches
