@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
 
   printf("DeletePoint = %d\n", DeletePoint(key, point));
   printf("DeleteServ = %d\n", DeleteServ(key, service));
-  printf("DisposeKey = %d\n", DisposeKey(key));
+  rc = DisposeKey(key); /* prints the proxy's own "VornProxyApi dispose." */
+  printf("\nDisposeKey = %d\n", rc);
   return 0;
 }

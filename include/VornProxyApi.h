@@ -28,7 +28,8 @@
  *     before anything is sent; it is never cut, since a cut name would
  *     address another object. Other texts that do not fit are cut. When the
  *     library fills a record from a reply it zeroes the record first, and
- *     every text field it fills ends with a NUL inside the field. Raw byte
+ *     every text field it fills ends with a NUL inside the field, except a
+ *     string value, which may fill all 200 bytes of its field. Raw byte
  *     fields (image data, index entry data) carry no NUL.
  *  6. Layout. Records are packed with 1-byte alignment: fields follow each
  *     other without gaps, numbers in the host's (little-endian) byte order.
