@@ -36,7 +36,8 @@ std::map<std::string, InstanceInfo> Instances(const ConfigData& c) {
   return out;
 }
 
-void SendInstances(Store& store, Reply& reply, const std::function<bool(const InstanceInfo&)>& keep) {
+void SendInstances(Store& store, Reply& reply,
+                   const std::function<bool(const InstanceInfo&)>& keep) {
   std::vector<InstanceInfo> chosen;
   store.Locked([&](StoreData& d) {
     for (const auto& [name, info] : Instances(d.config)) {
@@ -221,17 +222,20 @@ void RegisterInstanceHandlers(HandlerTable& table, Store& store) {
   table.Register(Cmd::kGetInstanceStringPoints, On(store, HandleInstancePoints<StringPointInfo>));
   table.Register(Cmd::kGetInstanceImagePoints, On(store, HandleInstancePoints<ImagePointInfo>));
   table.Register(Cmd::kCreateOrUpdateInstanceDesc, On(store, HandleSetInstanceDesc));
-  table.Register(Cmd::kRemoveInstanceDesc, On(store, [](Store& s, const Request& req, Reply& reply) {
+  table.Register(Cmd::kRemoveInstanceDesc,
+                 On(store, [](Store& s, const Request& req, Reply& reply) {
                    HandleInstanceDesc(s, req, reply, true);
                  }));
   table.Register(Cmd::kGetInstanceDescID, On(store, [](Store& s, const Request& req, Reply& reply) {
                    HandleInstanceDesc(s, req, reply, false);
                  }));
   table.Register(Cmd::kCreateOrUpdatePointExtendData, On(store, HandleSetExtendData));
-  table.Register(Cmd::kSearchPointExtendData, On(store, [](Store& s, const Request& req, Reply& reply) {
+  table.Register(Cmd::kSearchPointExtendData,
+                 On(store, [](Store& s, const Request& req, Reply& reply) {
                    HandleExtendData(s, req, reply, false);
                  }));
-  table.Register(Cmd::kDeletePointExtendData, On(store, [](Store& s, const Request& req, Reply& reply) {
+  table.Register(Cmd::kDeletePointExtendData,
+                 On(store, [](Store& s, const Request& req, Reply& reply) {
                    HandleExtendData(s, req, reply, true);
                  }));
   table.Register(Cmd::kSearchPointExtendBackUpData, On(store, HandleExtendBackUps));

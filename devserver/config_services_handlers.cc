@@ -77,8 +77,8 @@ void HandleLoadHistoryInfo(Store& store, const Request& req, Reply& reply) {
   reply.body().U64(others);
 }
 
-void RegisterKind(HandlerTable& table, Store& store, ServiceKindIndex kind, Cmd create,
-                  Cmd update, Cmd remove) {
+void RegisterKind(HandlerTable& table, Store& store, ServiceKindIndex kind, Cmd create, Cmd update,
+                  Cmd remove) {
   const std::pair<Cmd, ServiceOp> ops[] = {
       {create, ServiceOp::kCreate}, {update, ServiceOp::kUpdate}, {remove, ServiceOp::kDelete}};
   for (auto [cmd, op] : ops) {
@@ -93,10 +93,10 @@ void RegisterKind(HandlerTable& table, Store& store, ServiceKindIndex kind, Cmd 
 void RegisterServiceHandlers(HandlerTable& table, Store& store) {
   RegisterKind(table, store, kNumericServices, Cmd::kCreateServ, Cmd::kUpdateServ,
                Cmd::kDeleteServ);
-  RegisterKind(table, store, kStringServices, Cmd::kCreateStringService,
-               Cmd::kUpdateStringService, Cmd::kDeleteStringService);
-  RegisterKind(table, store, kImageServices, Cmd::kCreateImageService,
-               Cmd::kUpdateImageService, Cmd::kDeleteImageService);
+  RegisterKind(table, store, kStringServices, Cmd::kCreateStringService, Cmd::kUpdateStringService,
+               Cmd::kDeleteStringService);
+  RegisterKind(table, store, kImageServices, Cmd::kCreateImageService, Cmd::kUpdateImageService,
+               Cmd::kDeleteImageService);
   table.Register(Cmd::kLoadAllServices, [&store](Session&, const Request& req, Reply& reply) {
     HandleLoadAllServices(store, req, reply);
   });

@@ -101,8 +101,7 @@ struct ConfigData {
   std::map<std::string, ExtendRecord> extend;  // by point name
 
   bool IsDefined(const std::string& point) const {
-    return numeric_points.count(point) || string_points.count(point) ||
-           image_points.count(point);
+    return numeric_points.count(point) || string_points.count(point) || image_points.count(point);
   }
 };
 

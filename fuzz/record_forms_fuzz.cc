@@ -19,14 +19,14 @@
 namespace {
 
 const vorn::WireForm* const kForms[] = {
-    &vorn::kNumericValueForm,     &vorn::kStringValueForm,      &vorn::kImageValueForm,
-    &vorn::kPointCreateForm,      &vorn::kPointDeleteKeyForm,   &vorn::kPointInfoReplyForm,
-    &vorn::kPointListForm,        &vorn::kPointIndexEntryForm,  &vorn::kStringPointCreateForm,
-    &vorn::kStringPointInfoForm,  &vorn::kImagePointInfoForm,   &vorn::kServiceCreateForm,
-    &vorn::kServiceListForm,      &vorn::kTypeListForm,         &vorn::kUserForm,
-    &vorn::kIdentityForm,         &vorn::kPermissionForm,       &vorn::kIdentityValueForm,
-    &vorn::kInstanceListForm,     &vorn::kInstanceDescForm,     &vorn::kExtendDataForm,
-    &vorn::kExtendBackUpForm,     &vorn::kHistoryPointExForm,
+    &vorn::kNumericValueForm,    &vorn::kStringValueForm,     &vorn::kImageValueForm,
+    &vorn::kPointCreateForm,     &vorn::kPointDeleteKeyForm,  &vorn::kPointInfoReplyForm,
+    &vorn::kPointListForm,       &vorn::kPointIndexEntryForm, &vorn::kStringPointCreateForm,
+    &vorn::kStringPointInfoForm, &vorn::kImagePointInfoForm,  &vorn::kServiceCreateForm,
+    &vorn::kServiceListForm,     &vorn::kTypeListForm,        &vorn::kUserForm,
+    &vorn::kIdentityForm,        &vorn::kPermissionForm,      &vorn::kIdentityValueForm,
+    &vorn::kInstanceListForm,    &vorn::kInstanceDescForm,    &vorn::kExtendDataForm,
+    &vorn::kExtendBackUpForm,    &vorn::kHistoryPointExForm,
 };
 constexpr size_t kGuard = 32;
 

@@ -99,8 +99,7 @@ VORN_API int32_t VORN_CALL DeleteImagePoint(uint32_t key, ImagePointInfo point) 
   return ForwardStarted(key, &vorn::DeleteImagePoint, point);
 }
 
-VORN_API int32_t VORN_CALL GetImagePointInfo(uint32_t key, const char* name,
-                                             ImagePointInfo* out) {
+VORN_API int32_t VORN_CALL GetImagePointInfo(uint32_t key, const char* name, ImagePointInfo* out) {
   return Forward(key, &vorn::GetImagePointInfo, name, out);
 }
 
@@ -203,8 +202,8 @@ VORN_API int32_t VORN_CALL LoadAllIdentity(uint32_t key, IdentityInfo* out, uint
   return Forward(key, &vorn::LoadAllIdentity, out, capacity, count);
 }
 
-VORN_API int32_t VORN_CALL LoadAllPermission(uint32_t key, PermissionInfo* out,
-                                             uint16_t capacity, int32_t* count) {
+VORN_API int32_t VORN_CALL LoadAllPermission(uint32_t key, PermissionInfo* out, uint16_t capacity,
+                                             int32_t* count) {
   return Forward(key, &vorn::LoadAllPermission, out, capacity, count);
 }
 
@@ -232,14 +231,14 @@ VORN_API int32_t VORN_CALL GetPointInstancesUnderType(uint32_t key, const char* 
 }
 
 VORN_API int32_t VORN_CALL SearchInstance(uint32_t key, const char* text1, const char* text2,
-                                          const char* text3, const char* text4,
-                                          InstanceInfo* out, uint32_t capacity, int32_t* count) {
+                                          const char* text3, const char* text4, InstanceInfo* out,
+                                          uint32_t capacity, int32_t* count) {
   return Forward(key, &vorn::SearchInstance, text1, text2, text3, text4, out, capacity, count);
 }
 
-VORN_API int32_t VORN_CALL GetInstancePoints(uint32_t key, const char* instance,
-                                             uint32_t selector1, uint32_t selector2,
-                                             PointInfo* out, uint32_t capacity, int32_t* count) {
+VORN_API int32_t VORN_CALL GetInstancePoints(uint32_t key, const char* instance, uint32_t selector1,
+                                             uint32_t selector2, PointInfo* out, uint32_t capacity,
+                                             int32_t* count) {
   return Forward(key, &vorn::GetInstancePoints, instance, selector1, selector2, out, capacity,
                  count);
 }
@@ -248,16 +247,16 @@ VORN_API int32_t VORN_CALL GetInstanceStringPoints(uint32_t key, const char* ins
                                                    uint32_t selector1, uint32_t selector2,
                                                    StringPointInfo* out, uint32_t capacity,
                                                    int32_t* count) {
-  return Forward(key, &vorn::GetInstanceStringPoints, instance, selector1, selector2, out,
-                 capacity, count);
+  return Forward(key, &vorn::GetInstanceStringPoints, instance, selector1, selector2, out, capacity,
+                 count);
 }
 
 VORN_API int32_t VORN_CALL GetInstanceImagePoints(uint32_t key, const char* instance,
                                                   uint32_t selector1, uint32_t selector2,
                                                   ImagePointInfo* out, uint32_t capacity,
                                                   int32_t* count) {
-  return Forward(key, &vorn::GetInstanceImagePoints, instance, selector1, selector2, out,
-                 capacity, count);
+  return Forward(key, &vorn::GetInstanceImagePoints, instance, selector1, selector2, out, capacity,
+                 count);
 }
 
 VORN_API int32_t VORN_CALL CreateOrUpdateInstanceDesc(uint32_t key, InstanceDesc desc) {

@@ -10,11 +10,11 @@ using vorn::HistoryFilters;
 
 extern "C" {
 
-VORN_API int32_t VORN_CALL GetHistoryPoints(uint32_t key, ServiceInfo service,
-                                            const char* filter1, const char* filter2,
-                                            const char* filter3, const char* filter4,
-                                            const char* filter5, const char* filter6,
-                                            PointInfo* out, uint32_t capacity, int32_t* count) {
+VORN_API int32_t VORN_CALL GetHistoryPoints(uint32_t key, ServiceInfo service, const char* filter1,
+                                            const char* filter2, const char* filter3,
+                                            const char* filter4, const char* filter5,
+                                            const char* filter6, PointInfo* out, uint32_t capacity,
+                                            int32_t* count) {
   HistoryFilters f{{filter1, filter2, filter3, filter4, filter5, filter6}};
   return Forward(key, &vorn::GetHistoryPoints, service, f, out, capacity, count);
 }
@@ -49,10 +49,9 @@ VORN_API int32_t VORN_CALL GetImageHistoryPoints(uint32_t key, ServiceInfo servi
   return Forward(key, &vorn::GetImageHistoryPoints, service, f, out, capacity, count);
 }
 
-VORN_API int32_t VORN_CALL GetPointsUnderHistory(uint32_t key, const char* name,
-                                                 uint32_t selector1, uint32_t selector2,
-                                                 PointInfo* out, uint32_t capacity,
-                                                 int32_t* count) {
+VORN_API int32_t VORN_CALL GetPointsUnderHistory(uint32_t key, const char* name, uint32_t selector1,
+                                                 uint32_t selector2, PointInfo* out,
+                                                 uint32_t capacity, int32_t* count) {
   return Forward(key, &vorn::GetPointsUnderHistory, name, selector1, selector2, out, capacity,
                  count);
 }
@@ -61,16 +60,16 @@ VORN_API int32_t VORN_CALL GetPointsUnderStringHistory(uint32_t key, const char*
                                                        uint32_t selector1, uint32_t selector2,
                                                        StringPointInfo* out, uint32_t capacity,
                                                        int32_t* count) {
-  return Forward(key, &vorn::GetPointsUnderStringHistory, name, selector1, selector2, out,
-                 capacity, count);
+  return Forward(key, &vorn::GetPointsUnderStringHistory, name, selector1, selector2, out, capacity,
+                 count);
 }
 
 VORN_API int32_t VORN_CALL GetPointsUnderImageHistory(uint32_t key, const char* name,
                                                       uint32_t selector1, uint32_t selector2,
                                                       ImagePointInfo* out, uint32_t capacity,
                                                       int32_t* count) {
-  return Forward(key, &vorn::GetPointsUnderImageHistory, name, selector1, selector2, out,
-                 capacity, count);
+  return Forward(key, &vorn::GetPointsUnderImageHistory, name, selector1, selector2, out, capacity,
+                 count);
 }
 
 }  // extern "C"

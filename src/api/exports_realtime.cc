@@ -19,8 +19,8 @@ VORN_API int32_t VORN_CALL GetImageRTValue(uint32_t key, const char* name, Image
   return Forward(key, &vorn::GetImageRTValue, name, out);
 }
 
-VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names,
-                                          NumericValue* out, uint32_t count) {
+VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names, NumericValue* out,
+                                          uint32_t count) {
   return Forward(key, &vorn::GetRTValueList, names, out, count);
 }
 

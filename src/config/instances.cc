@@ -39,8 +39,8 @@ int InstancePointList(VornProxyApi& proxy, Cmd cmd, const char* instance, uint32
 }  // namespace
 
 int GetPointInstances(VornProxyApi& proxy, InstanceInfo* out, uint32_t capacity, int32_t* count) {
-  return InstanceList(proxy, Cmd::kGetPointInstances, true, [](WireWriter&) {}, out, capacity,
-                      count);
+  return InstanceList(
+      proxy, Cmd::kGetPointInstances, true, [](WireWriter&) {}, out, capacity, count);
 }
 
 int GetPointInstancesUnderType(VornProxyApi& proxy, const char* type_name, InstanceInfo* out,

@@ -42,7 +42,8 @@ int GetPointIndexes(VornProxyApi& proxy, const char* selection, PointIndexEntry*
                 .target = {&kPointIndexEntryForm, out},
                 .clear_whole_array = true,
                 .args_ok = selection != nullptr};
-  return ListRequest(proxy, spec, [&](WireWriter& w) { w.Str(selection); }, count);
+  return ListRequest(
+      proxy, spec, [&](WireWriter& w) { w.Str(selection); }, count);
 }
 
 int GetPointStat(VornProxyApi& proxy, const char* name, NumericValue* out) {
@@ -61,7 +62,8 @@ int GetPointIdentities(VornProxyApi& proxy, const char* name, IdentityInfo* iden
                 .second_target = {&kIdentityValueForm, values},
                 .clear_whole_array = true,
                 .args_ok = FitsName(name)};
-  return ListRequest(proxy, spec, [&](WireWriter& w) { w.Str(name); }, count);
+  return ListRequest(
+      proxy, spec, [&](WireWriter& w) { w.Str(name); }, count);
 }
 
 }  // namespace vorn

@@ -96,8 +96,8 @@ bool KeysFit(const WireForm& form, const void* record);
 #define VORN_U32(T, f) VORN_FIELD_(kU32, T, f)
 #define VORN_U64(T, f) VORN_FIELD_(kU64, T, f)
 #define VORN_RAW(T, f) VORN_FIELD_(kRaw, T, f)
-#define VORN_NESTED(T, f, form)                                                             \
-  ::vorn::Field {                                                                           \
+#define VORN_NESTED(T, f, form)                                                            \
+  ::vorn::Field {                                                                          \
     ::vorn::FieldKind::kNested, static_cast<uint32_t>(offsetof(T, f)), sizeof(T::f), &form \
   }
 #define VORN_OPTIONAL_TAIL() \

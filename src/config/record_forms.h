@@ -24,10 +24,10 @@ extern const WireForm kStringValueForm;   // u32 time, wire string value, u16 st
 extern const WireForm kImageValueForm;    // u32 time, wire string data, u16 status
 
 // PointInfo.
-extern const WireForm kPointCreateForm;     // create/update order, without the identity list
-extern const WireForm kPointDeleteKeyForm;  // Name, Text1, Text2
-extern const WireForm kPointInfoReplyForm;  // GetPointInfo order, Text4 and Number optional
-extern const WireForm kPointListForm;       // list record: seven texts, 34 bytes of numbers
+extern const WireForm kPointCreateForm;      // create/update order, without the identity list
+extern const WireForm kPointDeleteKeyForm;   // Name, Text1, Text2
+extern const WireForm kPointInfoReplyForm;   // GetPointInfo order, Text4 and Number optional
+extern const WireForm kPointListForm;        // list record: seven texts, 34 bytes of numbers
 extern const WireForm kPointIndexEntryForm;  // 68 bytes copied unchanged
 
 // StringPointInfo and ImagePointInfo.
@@ -45,11 +45,11 @@ extern const WireForm kServiceListForm;  // LoadAllServices record
 extern const WireForm kTypeListForm;
 
 // Users, identities, permissions.
-extern const WireForm kUserForm;          // Name, Text1, Text2, Text3 (requests and lists)
-extern const WireForm kUserKeyForm;       // Name
-extern const WireForm kIdentityForm;      // Name, Description
-extern const WireForm kIdentityKeyForm;   // Name; also a user's identity and a point's identity
-extern const WireForm kPermissionForm;    // Name, Description (lists)
+extern const WireForm kUserForm;           // Name, Text1, Text2, Text3 (requests and lists)
+extern const WireForm kUserKeyForm;        // Name
+extern const WireForm kIdentityForm;       // Name, Description
+extern const WireForm kIdentityKeyForm;    // Name; also a user's identity and a point's identity
+extern const WireForm kPermissionForm;     // Name, Description (lists)
 extern const WireForm kPermissionKeyForm;  // Name (an identity's permission list)
 // The u16 value of a point's identity entry, a 2-byte record of its own array.
 extern const WireForm kIdentityValueForm;

@@ -73,8 +73,8 @@ int RecordRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
   });
 }
 
-int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
-                const WireForm& form, void* out) {
+int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
+                void* out) {
   return RecordRequest(proxy, cmd, args_ok, body,
                        [&](WireReader& r) { return DecodeRecord(form, r, out); });
 }
@@ -90,16 +90,18 @@ int NameStatusRequest(VornProxyApi& proxy, Cmd cmd, const char* name) {
 
 int NameFormRequest(VornProxyApi& proxy, Cmd cmd, const char* name, const WireForm& form,
                     void* out) {
-  return FormRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); }, form, out);
+  return FormRequest(
+      proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); }, form, out);
 }
 
 int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out) {
-  return RecordRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); },
-                       [&](WireReader& r) {
-                         uint32_t v = r.U32();
-                         if (r.ok()) *out = v;
-                         return r.ok();
-                       });
+  return RecordRequest(
+      proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); },
+      [&](WireReader& r) {
+        uint32_t v = r.U32();
+        if (r.ok()) *out = v;
+        return r.ok();
+      });
 }
 
 int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, uint32_t* count) {

@@ -37,8 +37,8 @@ int RecordRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
                   FunctionRef<bool(WireReader&)> parse);
 
 // Record answer decoding `form` into `*out` (zeroed by each status-0 packet).
-int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
-                const WireForm& form, void* out);
+int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
+                void* out);
 
 // Status answer to a request whose body is `record` in `form`; refused with
 // -1007 when a key text of the record fills its field.

@@ -37,8 +37,10 @@ int DeleteService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& serv
 }
 
 int LoadAllServices(VornProxyApi& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count) {
-  ListSpec spec{.cmd = Cmd::kLoadAllServices, .capacity = capacity, .target = {&kServiceListForm, out}};
-  return ListRequest(proxy, spec, [](WireWriter&) {}, count);
+  ListSpec spec{
+      .cmd = Cmd::kLoadAllServices, .capacity = capacity, .target = {&kServiceListForm, out}};
+  return ListRequest(
+      proxy, spec, [](WireWriter&) {}, count);
 }
 
 int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t* count) {
@@ -46,7 +48,8 @@ int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t*
                 .capacity = capacity,
                 .target = {&kTypeListForm, out},
                 .clear_whole_array = true};
-  return ListRequest(proxy, spec, [](WireWriter&) {}, count);
+  return ListRequest(
+      proxy, spec, [](WireWriter&) {}, count);
 }
 
 int LoadHistoryInfo(VornProxyApi& proxy, const ServiceInfo& service, uint64_t* first,

@@ -14,7 +14,8 @@ int Indexes(VornProxyApi& proxy, Cmd cmd, const char* selection, PointIndexEntry
                 .capacity = capacity,
                 .target = {&kPointIndexEntryForm, out},
                 .args_ok = selection != nullptr};
-  return ListRequest(proxy, spec, [&](WireWriter& w) { w.Str(selection); }, count);
+  return ListRequest(
+      proxy, spec, [&](WireWriter& w) { w.Str(selection); }, count);
 }
 
 }  // namespace

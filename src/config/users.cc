@@ -32,7 +32,8 @@ int SendIdentity(VornProxyApi& proxy, Cmd cmd, const IdentityInfo& identity,
 }
 
 int EmptyList(VornProxyApi& proxy, const ListSpec& spec, int32_t* count) {
-  return ListRequest(proxy, spec, [](WireWriter&) {}, count);
+  return ListRequest(
+      proxy, spec, [](WireWriter&) {}, count);
 }
 
 }  // namespace
@@ -49,8 +50,8 @@ int DeleteUser(VornProxyApi& proxy, const UserInfo& user) {
   return RecordStatusRequest(proxy, Cmd::kDeleteUser, kUserKeyForm, &user);
 }
 
-int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities,
-                 uint16_t capacity, int32_t* count) {
+int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities, uint16_t capacity,
+                 int32_t* count) {
   return EmptyList(proxy,
                    {.cmd = Cmd::kLoadAllUsers,
                     .capacity = capacity,
@@ -79,17 +80,15 @@ int LoadAllIdentity(VornProxyApi& proxy, IdentityInfo* out, uint16_t capacity, i
       count);
 }
 
-int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacity,
-                      int32_t* count) {
-  return EmptyList(proxy,
-                   {.cmd = Cmd::kLoadAllPermission,
-                    .capacity = capacity,
-                    .target = {&kPermissionForm, out}},
-                   count);
+int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacity, int32_t* count) {
+  return EmptyList(
+      proxy,
+      {.cmd = Cmd::kLoadAllPermission, .capacity = capacity, .target = {&kPermissionForm, out}},
+      count);
 }
 
-int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity,
-                           PermissionInfo* out, uint16_t capacity, int32_t* count) {
+int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, PermissionInfo* out,
+                           uint16_t capacity, int32_t* count) {
   ListSpec spec{.cmd = Cmd::kLoadIdentityPermission,
                 .capacity = capacity,
                 .target = {&kPermissionForm, out},
@@ -99,8 +98,8 @@ int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity,
 }
 
 int GetCurrentLoginIdentity(VornProxyApi& proxy, IdentityInfo* out) {
-  return FormRequest(proxy, Cmd::kGetCurrentLoginIdentity, true, [](WireWriter&) {},
-                     kIdentityForm, out);
+  return FormRequest(
+      proxy, Cmd::kGetCurrentLoginIdentity, true, [](WireWriter&) {}, kIdentityForm, out);
 }
 
 }  // namespace vorn

@@ -16,8 +16,8 @@ int UpdateUser(VornProxyApi& proxy, const UserInfo& user, const IdentityInfo& id
 int DeleteUser(VornProxyApi& proxy, const UserInfo& user);
 // Record k fills users[k] and the Name of identities[k]; each slot pair is
 // zeroed just before it is filled.
-int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities,
-                 uint16_t capacity, int32_t* count);
+int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities, uint16_t capacity,
+                 int32_t* count);
 
 // Sends Name, Description, the permission count and each permission's Name.
 int CreateIdentity(VornProxyApi& proxy, const IdentityInfo& identity,
@@ -26,10 +26,9 @@ int UpdateIdentity(VornProxyApi& proxy, const IdentityInfo& identity,
                    const PermissionInfo* permissions, uint16_t permission_count);
 int DeleteIdentity(VornProxyApi& proxy, const IdentityInfo& identity);
 int LoadAllIdentity(VornProxyApi& proxy, IdentityInfo* out, uint16_t capacity, int32_t* count);
-int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacity,
-                      int32_t* count);
-int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity,
-                           PermissionInfo* out, uint16_t capacity, int32_t* count);
+int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacity, int32_t* count);
+int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, PermissionInfo* out,
+                           uint16_t capacity, int32_t* count);
 int GetCurrentLoginIdentity(VornProxyApi& proxy, IdentityInfo* out);
 
 }  // namespace vorn

@@ -21,12 +21,13 @@ int ServiceSelected(VornProxyApi& proxy, Cmd cmd, const ServiceInfo& service,
                     uint32_t capacity, int32_t* count) {
   bool args_ok = KeysFit(kServiceKeyForm, &service);
   for (const char* t : filters.text) args_ok = args_ok && t != nullptr;
-  return ListRequest(proxy, HistoryListSpec(cmd, form, out, capacity, args_ok),
-                     [&](WireWriter& w) {
-                       EncodeRecord(kServiceKeyForm, &service, w);
-                       for (const char* t : filters.text) w.Str(t);
-                     },
-                     count);
+  return ListRequest(
+      proxy, HistoryListSpec(cmd, form, out, capacity, args_ok),
+      [&](WireWriter& w) {
+        EncodeRecord(kServiceKeyForm, &service, w);
+        for (const char* t : filters.text) w.Str(t);
+      },
+      count);
 }
 
 int NameSelected(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t selector1,
@@ -34,20 +35,20 @@ int NameSelected(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t select
                  bool clear_whole_array, int32_t* count) {
   ListSpec spec = HistoryListSpec(cmd, form, out, capacity, FitsName(name));
   spec.clear_whole_array = clear_whole_array;
-  return ListRequest(proxy, spec,
-                     [&](WireWriter& w) {
-                       w.Str(name);
-                       w.U32(selector1);
-                       w.U32(selector2);
-                     },
-                     count);
+  return ListRequest(
+      proxy, spec,
+      [&](WireWriter& w) {
+        w.Str(name);
+        w.U32(selector1);
+        w.U32(selector2);
+      },
+      count);
 }
 
 }  // namespace
 
-int GetHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
-                     const HistoryFilters& filters, PointInfo* out, uint32_t capacity,
-                     int32_t* count) {
+int GetHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                     PointInfo* out, uint32_t capacity, int32_t* count) {
   return ServiceSelected(proxy, Cmd::kGetHistoryPoints, service, filters, kPointListForm, out,
                          capacity, count);
 }
@@ -69,8 +70,8 @@ int GetStringHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
 int GetImageHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
                           const HistoryFilters& filters, ImagePointInfo* out, uint32_t capacity,
                           int32_t* count) {
-  return ServiceSelected(proxy, Cmd::kGetImageHistoryPoints, service, filters,
-                         kImagePointInfoForm, out, capacity, count);
+  return ServiceSelected(proxy, Cmd::kGetImageHistoryPoints, service, filters, kImagePointInfoForm,
+                         out, capacity, count);
 }
 
 int GetPointsUnderHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,

@@ -23,9 +23,8 @@ struct HistoryFilters {
   const char* text[6];
 };
 
-int GetHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
-                     const HistoryFilters& filters, PointInfo* out, uint32_t capacity,
-                     int32_t* count);
+int GetHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                     PointInfo* out, uint32_t capacity, int32_t* count);
 // A record whose presence flag is 0 leaves its `extend` part zero.
 int GetHistoryPointsEX(VornProxyApi& proxy, const ServiceInfo& service,
                        const HistoryFilters& filters, HistoryPointInfoEx* out, uint32_t capacity,

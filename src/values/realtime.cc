@@ -18,8 +18,8 @@ struct RealtimeList {
 
 const RealtimeList kNumericList{Cmd::kGetRTValueList, kNumericNamesPerRequest, kNumericValueForm,
                                 true};
-const RealtimeList kStringList{Cmd::kGetStringRTValueList, kStringNamesPerRequest,
-                               kStringValueForm, false};
+const RealtimeList kStringList{Cmd::kGetStringRTValueList, kStringNamesPerRequest, kStringValueForm,
+                               false};
 const RealtimeList kImageList{Cmd::kGetImageRTValueList, kImageNamesPerRequest, kImageValueForm,
                               false};
 
@@ -49,7 +49,8 @@ int ReadBatchAnswer(Exchange& x, const WireForm& form, char* out, uint32_t first
 int ReadList(VornProxyApi& proxy, const RealtimeList& list, const char* const* names, void* out,
              uint32_t count) {
   if (count == 0) return VORN_OK;
-  if (list.zero_array_first) std::memset(out, 0, static_cast<size_t>(count) * list.form.record_size);
+  if (list.zero_array_first)
+    std::memset(out, 0, static_cast<size_t>(count) * list.form.record_size);
   bool args_ok = names != nullptr && std::all_of(names, names + count, FitsName);
   return proxy.Transact([&](Exchange& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;

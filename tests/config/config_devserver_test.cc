@@ -56,7 +56,8 @@ StringPointInfo StringPoint(const std::string& name, const std::string& service 
   return p;
 }
 
-std::unique_ptr<ImagePointInfo> ImagePoint(const std::string& name, const std::string& service = "") {
+std::unique_ptr<ImagePointInfo> ImagePoint(const std::string& name,
+                                           const std::string& service = "") {
   auto p = std::make_unique<ImagePointInfo>();
   std::memset(p.get(), 0, sizeof *p);
   Set(p->name, name);
@@ -90,7 +91,7 @@ TEST_F(ConfigDevserver, NumericPointRoundTrip) {
   std::memset(&back, 0x55, sizeof back);
   ASSERT_EQ(GetPointInfo(key, "Plant.Boiler.Temp", &back), VORN_OK);
   EXPECT_EQ(std::memcmp(&back, &p, offsetof(PointInfo, value)), 0);  // every definition field
-  EXPECT_EQ(+back.value, 0.0);  // no value written yet
+  EXPECT_EQ(+back.value, 0.0);                                       // no value written yet
   EXPECT_EQ(+back.time, 0u);
 
   Set(p.description, "changed");
@@ -298,7 +299,8 @@ TEST_F(ConfigDevserver, CurrentLoginIdentityIsTheLoggedInUsersIdentity) {
 }
 
 TEST_F(ConfigDevserver, TypesAndInstancesComeFromPointNames) {
-  for (const char* n : {"Plant.Boiler.Temp", "Plant.Boiler.Press", "Plant.Pump.Flow", "Yard.Gate.Open"}) {
+  for (const char* n :
+       {"Plant.Boiler.Temp", "Plant.Boiler.Press", "Plant.Pump.Flow", "Yard.Gate.Open"}) {
     ASSERT_EQ(CreatePoint(key, Point(n), nullptr, nullptr), VORN_OK);
   }
   ASSERT_EQ(CreateStringPoint(key, StringPoint("Plant.Boiler.Mode")), VORN_OK);
@@ -380,18 +382,18 @@ TEST_F(ConfigDevserver, ExtendDataWithBackUps) {
 
   GuardedArray<PointExtendBackUpData> backups(4);
   int32_t count = 0;
-  ASSERT_EQ(SearchPointExtendBackUpData(key, "Plant.Pump.Flow", 0, 0x7FFFFFFF, backups.data(), 4,
-                                        &count),
-            VORN_OK);
+  ASSERT_EQ(
+      SearchPointExtendBackUpData(key, "Plant.Pump.Flow", 0, 0x7FFFFFFF, backups.data(), 4, &count),
+      VORN_OK);
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(backups[0].data.text1, "first");
   EXPECT_STREQ(backups[1].data.text1, "second");
   EXPECT_GT(+backups[0].back_up_number, 0u);
   EXPECT_TRUE(backups.ElementIs(2, 0x5A));
   // Per record: a capacity of one takes the first backup of the first packet.
-  ASSERT_EQ(SearchPointExtendBackUpData(key, "Plant.Pump.Flow", 0, 0x7FFFFFFF, backups.data(), 1,
-                                        &count),
-            VORN_E_CAPACITY);
+  ASSERT_EQ(
+      SearchPointExtendBackUpData(key, "Plant.Pump.Flow", 0, 0x7FFFFFFF, backups.data(), 1, &count),
+      VORN_E_CAPACITY);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(SearchPointExtendBackUpData(key, "Plant.Pump.Flow", 0, 1, backups.data(), 4, &count),
             VORN_OK);

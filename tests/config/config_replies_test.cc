@@ -35,7 +35,8 @@ PermissionInfo Permission(int i) {
 }
 
 // A list answer of packets holding these record counts.
-std::vector<uint8_t> PermissionPackets(std::initializer_list<int> sizes, int16_t status_of_second = 0) {
+std::vector<uint8_t> PermissionPackets(std::initializer_list<int> sizes,
+                                       int16_t status_of_second = 0) {
   std::vector<uint8_t> out;
   int first = 0;
   size_t k = 0;
@@ -43,7 +44,7 @@ std::vector<uint8_t> PermissionPackets(std::initializer_list<int> sizes, int16_t
     bool last = ++k == sizes.size();
     int16_t status = k == 2 ? status_of_second : 0;
     auto body = status == 0 ? Records<PermissionInfo>(kPermissionForm, n,
-                                                       [&](int i) { return Permission(first + i); })
+                                                      [&](int i) { return Permission(first + i); })
                             : std::vector<uint8_t>{};
     auto p = ReplyPacket(Cmd::kLoadAllPermission, status, static_cast<uint16_t>(n), body, !last);
     out.insert(out.end(), p.begin(), p.end());
@@ -114,8 +115,10 @@ TEST_F(ConfigReplies, RecordAnswerKeepsTheLastGoodPacketAndEndsOnAStatus) {
 }
 
 TEST_F(ConfigReplies, NumbersOfRecordAnswers) {
-  peer.AddAnswer(ReplyPacket(Cmd::kGetPointID, 0, 1, BuildBody([](WireWriter& w) { w.U32(0xDEADBEEF); })));
-  peer.AddAnswer(ReplyPacket(Cmd::kGetInstanceDescID, 0, 1, BuildBody([](WireWriter& w) { w.U32(7); })));
+  peer.AddAnswer(
+      ReplyPacket(Cmd::kGetPointID, 0, 1, BuildBody([](WireWriter& w) { w.U32(0xDEADBEEF); })));
+  peer.AddAnswer(
+      ReplyPacket(Cmd::kGetInstanceDescID, 0, 1, BuildBody([](WireWriter& w) { w.U32(7); })));
   peer.AddAnswer(ReplyPacket(Cmd::kLoadHistoryInfo, 0, 1, BuildBody([](WireWriter& w) {
                                w.U64(0x0102030405060708ull);
                                w.U64(9);
@@ -158,8 +161,9 @@ TEST_F(ConfigReplies, StringAndImageValuesFillTheirFields) {
   img.value[2] = 3;
   img.time = 13;
   img.status = 14;
-  peer.AddAnswer(ReplyPacket(Cmd::kGetImagePointInfo, 0, 1,
-                             BuildBody([&](WireWriter& w) { EncodeRecord(kImagePointInfoForm, &img, w); })));
+  peer.AddAnswer(ReplyPacket(Cmd::kGetImagePointInfo, 0, 1, BuildBody([&](WireWriter& w) {
+                               EncodeRecord(kImagePointInfoForm, &img, w);
+                             })));
   StringValue sv;
   std::memset(&sv, 0x33, sizeof sv);
   ASSERT_EQ(GetStringRTValue(key, "s", &sv), VORN_OK);

@@ -77,8 +77,9 @@ TEST_F(HistoryPointsDevserver, ServiceSelectedLists) {
   EXPECT_STREQ(strings[0].name, "Hist.S0");
   GuardedArray<ImagePointInfo> images(1);
   ServiceInfo everything{};
-  ASSERT_EQ(GetImageHistoryPoints(key, everything, "", "", "", "", "", "", images.data(), 1, &count),
-            VORN_OK);
+  ASSERT_EQ(
+      GetImageHistoryPoints(key, everything, "", "", "", "", "", "", images.data(), 1, &count),
+      VORN_OK);
   EXPECT_EQ(count, 1);
   EXPECT_TRUE(images.GuardIntact());
 }

@@ -21,7 +21,8 @@ class HostileReplies : public ::testing::Test {
  protected:
   // After each hostile answer the next request must be read correctly.
   void ExpectConnectionUsable() {
-    peer.AddAnswer(ReplyPacket(Cmd::kGetPointID, 0, 1, BuildBody([](WireWriter& w) { w.U32(4242); })));
+    peer.AddAnswer(
+        ReplyPacket(Cmd::kGetPointID, 0, 1, BuildBody([](WireWriter& w) { w.U32(4242); })));
     uint32_t id = 0;
     EXPECT_EQ(GetPointID(key, "p", &id), VORN_OK);
     EXPECT_EQ(id, 4242u);
@@ -120,7 +121,8 @@ TEST_F(HostileReplies, AHugeRecordCountIsTrustedOnlyAsFarAsTheBodyAndTheCapacity
   EXPECT_STREQ(out[0].name, "one");
   EXPECT_TRUE(out.GuardIntact());
   // The per-record list walks the same way.
-  peer.AddAnswer(ReplyPacket(Cmd::kSearchPointExtendBackUpData, 0, 65535, BuildBody([](WireWriter& w) { w.U32(1); })));
+  peer.AddAnswer(ReplyPacket(Cmd::kSearchPointExtendBackUpData, 0, 65535,
+                             BuildBody([](WireWriter& w) { w.U32(1); })));
   GuardedArray<PointExtendBackUpData> backups(1);
   EXPECT_EQ(SearchPointExtendBackUpData(key, "p", 0, 1, backups.data(), 100000, &count),
             VORN_E_BAD_REPLY);
@@ -136,7 +138,8 @@ TEST_F(HostileReplies, ShortRecordAnswersFailWithoutTouchingNumbersTheyCouldNotR
                                w.U16(900);  // the unit claims 900 bytes
                              })));
   peer.AddAnswer(ReplyPacket(Cmd::kGetPointID, 0, 1, BuildBody([](WireWriter& w) { w.U16(1); })));
-  peer.AddAnswer(ReplyPacket(Cmd::kLoadHistoryInfo, 0, 1, BuildBody([](WireWriter& w) { w.U64(1); })));
+  peer.AddAnswer(
+      ReplyPacket(Cmd::kLoadHistoryInfo, 0, 1, BuildBody([](WireWriter& w) { w.U64(1); })));
   GuardedArray<PointInfo> info(1);
   EXPECT_EQ(GetPointInfo(key, "P", info.data()), VORN_E_BAD_REPLY);
   EXPECT_STREQ(info[0].name, "P");

@@ -46,7 +46,8 @@ std::vector<ClearCase> Cases() {
   return {
       {"GetPointIndexes",
        [](uint32_t k, Storage& a, Storage&, int32_t* c) {
-         return GetPointIndexes(k, "", a.As<PointIndexEntry>(), kCapacity, reinterpret_cast<uint32_t*>(c));
+         return GetPointIndexes(k, "", a.As<PointIndexEntry>(), kCapacity,
+                                reinterpret_cast<uint32_t*>(c));
        },
        kCapacity * sizeof(PointIndexEntry)},
       {"GetStringPointIndexes",
@@ -128,8 +129,8 @@ std::vector<ClearCase> Cases() {
        0},
       {"SearchPointExtendBackUpData",
        [](uint32_t k, Storage& a, Storage&, int32_t* c) {
-         return SearchPointExtendBackUpData(k, "p", 0, 1, a.As<PointExtendBackUpData>(),
-                                            kCapacity, c);
+         return SearchPointExtendBackUpData(k, "p", 0, 1, a.As<PointExtendBackUpData>(), kCapacity,
+                                            c);
        },
        0},
       {"GetHistoryPoints",
@@ -146,14 +147,14 @@ std::vector<ClearCase> Cases() {
        0},
       {"GetStringHistoryPoints",
        [svc](uint32_t k, Storage& a, Storage&, int32_t* c) {
-         return GetStringHistoryPoints(k, svc, kSix[0], kSix[1], kSix[2], kSix[3], kSix[4],
-                                       kSix[5], a.As<StringPointInfo>(), kCapacity, c);
+         return GetStringHistoryPoints(k, svc, kSix[0], kSix[1], kSix[2], kSix[3], kSix[4], kSix[5],
+                                       a.As<StringPointInfo>(), kCapacity, c);
        },
        0},
       {"GetImageHistoryPoints",
        [svc](uint32_t k, Storage& a, Storage&, int32_t* c) {
-         return GetImageHistoryPoints(k, svc, kSix[0], kSix[1], kSix[2], kSix[3], kSix[4],
-                                      kSix[5], a.As<ImagePointInfo>(), kCapacity, c);
+         return GetImageHistoryPoints(k, svc, kSix[0], kSix[1], kSix[2], kSix[3], kSix[4], kSix[5],
+                                      a.As<ImagePointInfo>(), kCapacity, c);
        },
        0},
       {"GetPointsUnderHistory",

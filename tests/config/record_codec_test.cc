@@ -18,11 +18,21 @@ namespace {
 // A body builder: the test writes the bytes a peer would send.
 class Body {
  public:
-  Body& U16(uint16_t v) { return Put([&](WireWriter& w) { w.U16(v); }); }
-  Body& U32(uint32_t v) { return Put([&](WireWriter& w) { w.U32(v); }); }
-  Body& U64(uint64_t v) { return Put([&](WireWriter& w) { w.U64(v); }); }
-  Body& F64(double v) { return Put([&](WireWriter& w) { w.F64(v); }); }
-  Body& Str(const std::string& s) { return Put([&](WireWriter& w) { w.Str(s); }); }
+  Body& U16(uint16_t v) {
+    return Put([&](WireWriter& w) { w.U16(v); });
+  }
+  Body& U32(uint32_t v) {
+    return Put([&](WireWriter& w) { w.U32(v); });
+  }
+  Body& U64(uint64_t v) {
+    return Put([&](WireWriter& w) { w.U64(v); });
+  }
+  Body& F64(double v) {
+    return Put([&](WireWriter& w) { w.F64(v); });
+  }
+  Body& Str(const std::string& s) {
+    return Put([&](WireWriter& w) { w.Str(s); });
+  }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
@@ -77,16 +87,36 @@ bool Decode(const WireForm& form, const std::vector<uint8_t>& body, size_t n, Gu
 }
 
 const WireForm* const kAllForms[] = {
-    &kNumericValueForm,      &kStringValueForm,       &kImageValueForm,
-    &kPointCreateForm,       &kPointDeleteKeyForm,    &kPointInfoReplyForm,
-    &kPointListForm,         &kPointIndexEntryForm,   &kStringPointCreateForm,
-    &kStringPointDeleteKeyForm, &kStringPointInfoForm, &kImagePointCreateForm,
-    &kImagePointDeleteKeyForm, &kImagePointInfoForm,  &kServiceCreateForm,
-    &kServiceKeyForm,        &kServiceListForm,       &kTypeListForm,
-    &kUserForm,              &kUserKeyForm,           &kIdentityForm,
-    &kIdentityKeyForm,       &kPermissionForm,        &kPermissionKeyForm,
-    &kIdentityValueForm,     &kInstanceListForm,      &kInstanceDescForm,
-    &kExtendDataForm,        &kExtendBackUpForm,      &kHistoryPointExForm,
+    &kNumericValueForm,
+    &kStringValueForm,
+    &kImageValueForm,
+    &kPointCreateForm,
+    &kPointDeleteKeyForm,
+    &kPointInfoReplyForm,
+    &kPointListForm,
+    &kPointIndexEntryForm,
+    &kStringPointCreateForm,
+    &kStringPointDeleteKeyForm,
+    &kStringPointInfoForm,
+    &kImagePointCreateForm,
+    &kImagePointDeleteKeyForm,
+    &kImagePointInfoForm,
+    &kServiceCreateForm,
+    &kServiceKeyForm,
+    &kServiceListForm,
+    &kTypeListForm,
+    &kUserForm,
+    &kUserKeyForm,
+    &kIdentityForm,
+    &kIdentityKeyForm,
+    &kPermissionForm,
+    &kPermissionKeyForm,
+    &kIdentityValueForm,
+    &kInstanceListForm,
+    &kInstanceDescForm,
+    &kExtendDataForm,
+    &kExtendBackUpForm,
+    &kHistoryPointExForm,
 };
 
 // Marks the bytes that a form's stored fields cover; false on an overlap or
@@ -122,21 +152,36 @@ TEST(RecordForms, FieldsCoverTheirRecordsWithoutOverlap) {
     size_t covered;
   };
   const Case cases[] = {
-      {kNumericValueForm, 14},        {kStringValueForm, 206},
-      {kImageValueForm, 10006},       {kPointCreateForm, 1284 - 14},
-      {kPointDeleteKeyForm, 600},     {kPointInfoReplyForm, 1284},
-      {kPointListForm, 1284},         {kPointIndexEntryForm, 68},
-      {kStringPointCreateForm, 1464 - 206}, {kStringPointDeleteKeyForm, 600},
-      {kStringPointInfoForm, 1464},   {kImagePointCreateForm, 11264 - 10006},
-      {kImagePointDeleteKeyForm, 600}, {kImagePointInfoForm, 11264},
-      {kServiceCreateForm, 456},      {kServiceKeyForm, 200},
-      {kServiceListForm, 456},        {kTypeListForm, 204},
-      {kUserForm, 800},               {kUserKeyForm, 200},
-      {kIdentityForm, 400},           {kIdentityKeyForm, 200},
-      {kPermissionForm, 400},         {kPermissionKeyForm, 200},
-      {kIdentityValueForm, 2},        {kInstanceListForm, 808},
-      {kInstanceDescForm, 800},       {kExtendDataForm, 2084},
-      {kExtendBackUpForm, 2088},      {kHistoryPointExForm, 3368},
+      {kNumericValueForm, 14},
+      {kStringValueForm, 206},
+      {kImageValueForm, 10006},
+      {kPointCreateForm, 1284 - 14},
+      {kPointDeleteKeyForm, 600},
+      {kPointInfoReplyForm, 1284},
+      {kPointListForm, 1284},
+      {kPointIndexEntryForm, 68},
+      {kStringPointCreateForm, 1464 - 206},
+      {kStringPointDeleteKeyForm, 600},
+      {kStringPointInfoForm, 1464},
+      {kImagePointCreateForm, 11264 - 10006},
+      {kImagePointDeleteKeyForm, 600},
+      {kImagePointInfoForm, 11264},
+      {kServiceCreateForm, 456},
+      {kServiceKeyForm, 200},
+      {kServiceListForm, 456},
+      {kTypeListForm, 204},
+      {kUserForm, 800},
+      {kUserKeyForm, 200},
+      {kIdentityForm, 400},
+      {kIdentityKeyForm, 200},
+      {kPermissionForm, 400},
+      {kPermissionKeyForm, 200},
+      {kIdentityValueForm, 2},
+      {kInstanceListForm, 808},
+      {kInstanceDescForm, 800},
+      {kExtendDataForm, 2084},
+      {kExtendBackUpForm, 2088},
+      {kHistoryPointExForm, 3368},
   };
   for (const Case& c : cases) EXPECT_EQ(CoveredBytes(c.form), c.covered) << c.form.name;
 }

@@ -129,7 +129,9 @@ struct Outputs {
   int32_t count = 0;
 };
 
-std::vector<uint8_t> Body(const std::function<void(WireWriter&)>& write) { return BuildBody(write); }
+std::vector<uint8_t> Body(const std::function<void(WireWriter&)>& write) {
+  return BuildBody(write);
+}
 void Strs(WireWriter& w, std::initializer_list<const char*> texts) {
   for (const char* t : texts) w.Str(t);
 }
@@ -228,19 +230,24 @@ std::vector<RequestCase> Cases() {
        Cmd::kGetRTValue, 1, Name("A")},
       {"GetRTValueList",
        [](uint32_t k, R&, O& o) { return GetRTValueList(k, kNames, o.numeric, 3); },
-       Cmd::kGetRTValueList, 3, Body([](WireWriter& w) { Strs(w, {"n1", "n2", "n3"}); })},
-      {"GetStringRTValue",
-       [](uint32_t k, R&, O& o) { return GetStringRTValue(k, "A", o.strings); },
+       Cmd::kGetRTValueList, 3, Body([](WireWriter& w) {
+         Strs(w, {"n1", "n2", "n3"});
+       })},
+      {"GetStringRTValue", [](uint32_t k, R&, O& o) { return GetStringRTValue(k, "A", o.strings); },
        Cmd::kGetStringRTValue, 1, Name("A")},
       {"GetStringRTValueList",
        [](uint32_t k, R&, O& o) { return GetStringRTValueList(k, kNames, o.strings, 3); },
-       Cmd::kGetStringRTValueList, 3, Body([](WireWriter& w) { Strs(w, {"n1", "n2", "n3"}); })},
+       Cmd::kGetStringRTValueList, 3, Body([](WireWriter& w) {
+         Strs(w, {"n1", "n2", "n3"});
+       })},
       {"GetImageRTValue",
        [](uint32_t k, R&, O& o) { return GetImageRTValue(k, "A", o.images.get()); },
        Cmd::kGetImageRTValue, 1, Name("A")},
       {"GetImageRTValueList",
        [](uint32_t k, R&, O& o) { return GetImageRTValueList(k, kNames, o.images.get(), 2); },
-       Cmd::kGetImageRTValueList, 2, Body([](WireWriter& w) { Strs(w, {"n1", "n2"}); })},
+       Cmd::kGetImageRTValueList, 2, Body([](WireWriter& w) {
+         Strs(w, {"n1", "n2"});
+       })},
 
       // Numeric points.
       {"CreatePoint",
@@ -254,7 +261,9 @@ std::vector<RequestCase> Cases() {
        },
        Cmd::kUpdatePoint, 1, PointCreateBody()},
       {"DeletePoint", [](uint32_t k, R& r, O&) { return DeletePoint(k, r.point); },
-       Cmd::kDeletePoint, 1, Body([](WireWriter& w) { Strs(w, {"P", "T1", "T2"}); })},
+       Cmd::kDeletePoint, 1, Body([](WireWriter& w) {
+         Strs(w, {"P", "T1", "T2"});
+       })},
       {"GetPointInfo", [](uint32_t k, R&, O& o) { return GetPointInfo(k, "P", o.points); },
        Cmd::kGetPointInfo, 1, Name("P")},
       {"GetPointID", [](uint32_t k, R&, O& o) { return GetPointID(k, "P", &o.u32); },
@@ -273,12 +282,17 @@ std::vector<RequestCase> Cases() {
        Cmd::kGetPointIdentities, 1, Name("P")},
 
       // String and image points.
-      {"CreateStringPoint", [](uint32_t k, R& r, O&) { return CreateStringPoint(k, r.string_point); },
+      {"CreateStringPoint",
+       [](uint32_t k, R& r, O&) { return CreateStringPoint(k, r.string_point); },
        Cmd::kCreateStringPoint, 1, StringPointCreateBody()},
-      {"UpdateStringPoint", [](uint32_t k, R& r, O&) { return UpdateStringPoint(k, r.string_point); },
+      {"UpdateStringPoint",
+       [](uint32_t k, R& r, O&) { return UpdateStringPoint(k, r.string_point); },
        Cmd::kUpdateStringPoint, 1, StringPointCreateBody()},
-      {"DeleteStringPoint", [](uint32_t k, R& r, O&) { return DeleteStringPoint(k, r.string_point); },
-       Cmd::kDeleteStringPoint, 1, Body([](WireWriter& w) { Strs(w, {"S", "a", "b"}); })},
+      {"DeleteStringPoint",
+       [](uint32_t k, R& r, O&) { return DeleteStringPoint(k, r.string_point); },
+       Cmd::kDeleteStringPoint, 1, Body([](WireWriter& w) {
+         Strs(w, {"S", "a", "b"});
+       })},
       {"GetStringPointInfo",
        [](uint32_t k, R&, O& o) { return GetStringPointInfo(k, "S", o.string_points); },
        Cmd::kGetStringPointInfo, 1, Name("S")},
@@ -292,7 +306,9 @@ std::vector<RequestCase> Cases() {
       {"UpdateImagePoint", [](uint32_t k, R& r, O&) { return UpdateImagePoint(k, *r.image_point); },
        Cmd::kUpdateImagePoint, 1, ImagePointCreateBody()},
       {"DeleteImagePoint", [](uint32_t k, R& r, O&) { return DeleteImagePoint(k, *r.image_point); },
-       Cmd::kDeleteImagePoint, 1, Body([](WireWriter& w) { Strs(w, {"I", "i1", "i2"}); })},
+       Cmd::kDeleteImagePoint, 1, Body([](WireWriter& w) {
+         Strs(w, {"I", "i1", "i2"});
+       })},
       {"GetImagePointInfo",
        [](uint32_t k, R&, O& o) { return GetImagePointInfo(k, "I", o.image_points.get()); },
        Cmd::kGetImagePointInfo, 1, Name("I")},
@@ -307,11 +323,14 @@ std::vector<RequestCase> Cases() {
        Cmd::kUpdateServ, 1, ServiceCreateBody()},
       {"DeleteServ", [](uint32_t k, R& r, O&) { return DeleteServ(k, r.service); },
        Cmd::kDeleteServ, 1, Name("Svc")},
-      {"CreateStringService", [](uint32_t k, R& r, O&) { return CreateStringService(k, r.service); },
+      {"CreateStringService",
+       [](uint32_t k, R& r, O&) { return CreateStringService(k, r.service); },
        Cmd::kCreateStringService, 1, ServiceCreateBody()},
-      {"UpdateStringService", [](uint32_t k, R& r, O&) { return UpdateStringService(k, r.service); },
+      {"UpdateStringService",
+       [](uint32_t k, R& r, O&) { return UpdateStringService(k, r.service); },
        Cmd::kUpdateStringService, 1, ServiceCreateBody()},
-      {"DeleteStringService", [](uint32_t k, R& r, O&) { return DeleteStringService(k, r.service); },
+      {"DeleteStringService",
+       [](uint32_t k, R& r, O&) { return DeleteStringService(k, r.service); },
        Cmd::kDeleteStringService, 1, Name("Svc")},
       {"CreateImageService", [](uint32_t k, R& r, O&) { return CreateImageService(k, r.service); },
        Cmd::kCreateImageService, 1, ServiceCreateBody()},
@@ -330,9 +349,13 @@ std::vector<RequestCase> Cases() {
 
       // Users, identities, permissions.
       {"CreateUser", [](uint32_t k, R& r, O&) { return CreateUser(k, r.user, r.identity); },
-       Cmd::kCreateUser, 1, Body([](WireWriter& w) { Strs(w, {"U1", "x", "y", "z", "Id"}); })},
+       Cmd::kCreateUser, 1, Body([](WireWriter& w) {
+         Strs(w, {"U1", "x", "y", "z", "Id"});
+       })},
       {"UpdateUser", [](uint32_t k, R& r, O&) { return UpdateUser(k, r.user, r.identity); },
-       Cmd::kUpdateUser, 1, Body([](WireWriter& w) { Strs(w, {"U1", "x", "y", "z", "Id"}); })},
+       Cmd::kUpdateUser, 1, Body([](WireWriter& w) {
+         Strs(w, {"U1", "x", "y", "z", "Id"});
+       })},
       {"DeleteUser", [](uint32_t k, R& r, O&) { return DeleteUser(k, r.user); }, Cmd::kDeleteUser,
        1, Name("U1")},
       {"LoadAllUsers",
@@ -388,7 +411,9 @@ std::vector<RequestCase> Cases() {
        [](uint32_t k, R&, O& o) {
          return SearchInstance(k, "s1", "s2", "", "s4", o.instances, 5, &o.count);
        },
-       Cmd::kSearchInstance, 1, Body([](WireWriter& w) { Strs(w, {"s1", "s2", "", "s4"}); })},
+       Cmd::kSearchInstance, 1, Body([](WireWriter& w) {
+         Strs(w, {"s1", "s2", "", "s4"});
+       })},
       {"GetInstancePoints",
        [](uint32_t k, R&, O& o) {
          return GetInstancePoints(k, "Inst", 0x11, 0x22, o.points, kCap, &o.count);
@@ -401,14 +426,14 @@ std::vector<RequestCase> Cases() {
        Cmd::kGetInstanceStringPoints, kCap, NameAndSelectors("Inst")},
       {"GetInstanceImagePoints",
        [](uint32_t k, R&, O& o) {
-         return GetInstanceImagePoints(k, "Inst", 0x11, 0x22, o.image_points.get(), kCap,
-                                       &o.count);
+         return GetInstanceImagePoints(k, "Inst", 0x11, 0x22, o.image_points.get(), kCap, &o.count);
        },
        Cmd::kGetInstanceImagePoints, kCap, NameAndSelectors("Inst")},
       {"CreateOrUpdateInstanceDesc",
        [](uint32_t k, R& r, O&) { return CreateOrUpdateInstanceDesc(k, r.desc); },
-       Cmd::kCreateOrUpdateInstanceDesc, 1,
-       Body([](WireWriter& w) { Strs(w, {"Inst", "d1", "d2", "d3"}); })},
+       Cmd::kCreateOrUpdateInstanceDesc, 1, Body([](WireWriter& w) {
+         Strs(w, {"Inst", "d1", "d2", "d3"});
+       })},
       {"RemoveInstanceDesc", [](uint32_t k, R&, O&) { return RemoveInstanceDesc(k, "Inst"); },
        Cmd::kRemoveInstanceDesc, 1, Name("Inst")},
       {"GetInstanceDescID",
@@ -436,8 +461,8 @@ std::vector<RequestCase> Cases() {
       // the header carries the capacity.
       {"GetHistoryPoints",
        [](uint32_t k, R& r, O& o) {
-         return GetHistoryPoints(k, r.service, "f1", "f2", "f3", "f4", "f5", "f6", o.points,
-                                 kCap, &o.count);
+         return GetHistoryPoints(k, r.service, "f1", "f2", "f3", "f4", "f5", "f6", o.points, kCap,
+                                 &o.count);
        },
        Cmd::kGetHistoryPoints, kCap, HistoryServiceBody()},
       {"GetHistoryPointsEX",
@@ -514,7 +539,8 @@ TEST(RequestForms, HeaderCarriesTheCapacitysLowBitsButTheWholeCapacityCounts) {
   std::strcpy(record.name, "p");
   auto packet = [&](bool more) {
     return ReplyPacket(Cmd::kGetInstanceStringPoints, 0, kPerPacket, BuildBody([&](WireWriter& w) {
-                         for (int i = 0; i < kPerPacket; ++i) EncodeRecord(kStringPointInfoForm, &record, w);
+                         for (int i = 0; i < kPerPacket; ++i)
+                           EncodeRecord(kStringPointInfoForm, &record, w);
                        }),
                        more);
   };

@@ -29,7 +29,8 @@ std::vector<const char*> Pointers(const std::vector<std::string>& names) {
 
 // An answer of `n` numeric records whose times count on from `first`.
 std::vector<uint8_t> NumericAnswer(uint32_t first, uint32_t n) {
-  return ReplyPacket(Cmd::kGetRTValueList, 0, static_cast<uint16_t>(n), BuildBody([&](WireWriter& w) {
+  return ReplyPacket(Cmd::kGetRTValueList, 0, static_cast<uint16_t>(n),
+                     BuildBody([&](WireWriter& w) {
                        for (uint32_t i = 0; i < n; ++i) {
                          w.U32(first + i);
                          w.F64(0.5 * (first + i));
@@ -85,7 +86,8 @@ TEST(RealtimeLists, ThreeHundredNamesTravelAs118And118And64) {
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(sent[k].header.count, sizes[k]);
     std::vector<std::string> got = SentNames(sent[k]);
-    EXPECT_EQ(got, std::vector<std::string>(names.begin() + first, names.begin() + first + sizes[k]));
+    EXPECT_EQ(got,
+              std::vector<std::string>(names.begin() + first, names.begin() + first + sizes[k]));
     first += sizes[k];
   }
 }
