@@ -142,7 +142,7 @@ void HandlePointStat(Store& store, const Request& req, Reply& reply, bool with_v
   if (!ReadName(r, &name) || !AtEnd(r)) return reply.Fail(kStatusBadRequest);
   NumericValue v;
   bool known = store.Locked([&](StoreData& d) { return NumericKnown(d, name, &v); });
-  if (!known) return reply.Fail(kStatusNotFound);
+  if (!known) return reply.Fail(kStatusNoSuchPoint);
   if (with_value) WriteRecord(reply, kNumericValueForm, &v);
 }
 

@@ -55,7 +55,7 @@ void HandleRead(Store& store, const Request& req, Reply& reply, bool list) {
     }
     return true;
   });
-  if (!all_known) return reply.Fail(kStatusNotFound);
+  if (!all_known) return reply.Fail(kStatusNoSuchPoint);
   if (!list) return WriteRecord(reply, Kind::Form(), values[0].get());
   for (const auto& v : values) AddRecord(reply, Kind::Form(), v.get());
 }

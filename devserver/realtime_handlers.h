@@ -4,7 +4,7 @@
 // into packets of records_per_packet records). A point that has a definition
 // but no value yet answers zeros; a name the server knows neither as a value
 // point nor as a definition of that kind fails the whole request with
-// kStatusNotFound.
+// kStatusNoSuchPoint.
 #pragma once
 
 #include "devserver/handler_table.h"

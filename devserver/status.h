@@ -23,6 +23,10 @@ inline constexpr int16_t kStatusBadRequest = -4;
 // 65523 bytes of a packet body.
 inline constexpr int16_t kStatusAnswerTooLarge = -5;
 // Command families add their statuses below, one line each with its meaning.
+// A request about a point the store does not have (DeletePointData).
+inline constexpr int16_t kStatusNoSuchPoint = -10;
+// A time range whose start lies after its end (DeletePointData).
+inline constexpr int16_t kStatusBadTimeRange = -11;
 // A create of an object that already exists (point definitions, services,
 // users, identities).
 inline constexpr int16_t kStatusExists = -20;

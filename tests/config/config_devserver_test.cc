@@ -106,7 +106,7 @@ TEST_F(ConfigDevserver, NumericPointRoundTrip) {
   ASSERT_EQ(GetPointID(key, "Plant.Boiler.Temp", &id), VORN_OK);
   EXPECT_GT(id, 0u);
   EXPECT_EQ(TracePoint(key, "Plant.Boiler.Temp"), VORN_OK);
-  EXPECT_EQ(TracePoint(key, "Nope"), kStatusNotFound);
+  EXPECT_EQ(TracePoint(key, "Nope"), dev::kStatusNoSuchPoint);
   NumericValue stat{};
   EXPECT_EQ(GetPointStat(key, "Plant.Boiler.Temp", &stat), VORN_OK);
 

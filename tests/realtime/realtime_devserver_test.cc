@@ -61,13 +61,13 @@ TEST_F(RealtimeDevserver, DefinedPointsWithoutValuesReadAsZeros) {
 TEST_F(RealtimeDevserver, AnUnknownNameFailsItsRequest) {
   DefineNumeric("known");
   NumericValue v{};
-  EXPECT_EQ(GetRTValue(key, "unknown", &v), dev::kStatusNotFound);
+  EXPECT_EQ(GetRTValue(key, "unknown", &v), dev::kStatusNoSuchPoint);
   const char* names[] = {"known", "unknown"};
   NumericValue out[2];
-  EXPECT_EQ(GetRTValueList(key, names, out, 2), dev::kStatusNotFound);
+  EXPECT_EQ(GetRTValueList(key, names, out, 2), dev::kStatusNoSuchPoint);
   // A numeric definition is not a string point.
   StringValue s{};
-  EXPECT_EQ(GetStringRTValue(key, "known", &s), dev::kStatusNotFound);
+  EXPECT_EQ(GetStringRTValue(key, "known", &s), dev::kStatusNoSuchPoint);
   // The connection goes on.
   EXPECT_EQ(GetRTValue(key, "known", &v), VORN_OK);
 }
