@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace vorn::dev {
 namespace {
 
@@ -48,7 +47,8 @@ bool CurrentImage(const StoreData& d, const std::string& name, ImageValue* out) 
   if (p == nullptr) return false;
   if (p->has_current) {
     out->time = p->current.time;
-    std::memcpy(out->data, p->current.data.data(), std::min(p->current.data.size(), sizeof out->data));
+    std::memcpy(out->data, p->current.data.data(),
+                std::min(p->current.data.size(), sizeof out->data));
     out->status = p->current.status;
   }
   return true;
