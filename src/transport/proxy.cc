@@ -101,43 +101,52 @@ bool VornProxyApi::PauseWhileStarted(int ms) {
   return started_.load();
 }
 
-int VornProxyApi::SendAllLocked(const uint8_t* data, uint32_t length) {
-  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
-  uint32_t sent = 0;
+namespace {
+
+// Moves `length` bytes with `step(done)`, one send or receive that gives the
+// bytes moved, 0 after a timed-out wait or -1 on failure. A failure, or the
+// fifth timeout, ends the transfer: false, with that step's result in *last.
+template <class Step>
+bool TransferAll(uint32_t length, long* last, Step step) {
+  uint32_t done = 0;
   int timeouts = 0;
-  while (sent < length) {
-    long n = SocketSend(socket_, data + sent, length - sent);
+  while (done < length) {
+    long n = step(done);
     if (n > 0) {
-      sent += static_cast<uint32_t>(n);
-      continue;
+      done += static_cast<uint32_t>(n);
+    } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
+      *last = n;
+      return false;
     }
-    if (n == 0 && ++timeouts < kMaxTimeouts) continue;
-    std::printf("%d \n", static_cast<int>(n));
-    std::fflush(stdout);
-    FailConnectionLocked();
-    return VORN_E_TRANSPORT;
   }
-  return VORN_OK;
+  return true;
 }
 
-int VornProxyApi::ReceiveExactly(uint8_t* buf, uint32_t length) {
-  uint32_t got = 0;
-  int timeouts = 0;
-  while (got < length) {
-    long n = SocketReceive(socket_, buf + got, length - got);
-    if (n > 0) {
-      got += static_cast<uint32_t>(n);
-    } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
-      return -1;
-    }
+}  // namespace
+
+int VornProxyApi::SendAllLocked(const uint8_t* data, uint32_t length) {
+  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  long last = 0;
+  if (TransferAll(length, &last,
+                  [&](uint32_t done) { return SocketSend(socket_, data + done, length - done); })) {
+    return VORN_OK;
   }
-  return 0;
+  std::printf("%d \n", static_cast<int>(last));
+  std::fflush(stdout);
+  FailConnectionLocked();
+  return VORN_E_TRANSPORT;
+}
+
+bool VornProxyApi::ReceiveExactly(uint8_t* buf, uint32_t length) {
+  long last = 0;
+  return TransferAll(length, &last,
+                     [&](uint32_t done) { return SocketReceive(socket_, buf + done, length - done); });
 }
 
 int VornProxyApi::ReadPacketLocked(PacketHeader* header, WireReader* body) {
   if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
   uint8_t raw[kHeaderSize];
-  if (ReceiveExactly(raw, kHeaderSize) != 0) {
+  if (!ReceiveExactly(raw, kHeaderSize)) {
     FailConnectionLocked();
     return VORN_E_TRANSPORT;
   }
@@ -149,7 +158,7 @@ int VornProxyApi::ReadPacketLocked(PacketHeader* header, WireReader* body) {
     return VORN_E_TRANSPORT;
   }
   uint32_t body_size = header->length - kHeaderSize;
-  if (body_size > 0 && ReceiveExactly(reply_buf_.get(), body_size) != 0) {
+  if (body_size > 0 && !ReceiveExactly(reply_buf_.get(), body_size)) {
     FailConnectionLocked();
     return VORN_E_TRANSPORT;
   }

@@ -154,8 +154,8 @@ class VornProxyApi {
 
   int SendAllLocked(const uint8_t* data, uint32_t length);
   int ReadPacketLocked(PacketHeader* header, WireReader* body);
-  // Receives exactly `length` bytes; 0, or -1 after the fifth timeout or an error.
-  int ReceiveExactly(uint8_t* buf, uint32_t length);
+  // Receives exactly `length` bytes; false after an error or the fifth timeout.
+  bool ReceiveExactly(uint8_t* buf, uint32_t length);
   // Closes the socket after a transport failure and makes sure a reconnect
   // thread is at work.
   void FailConnectionLocked();

@@ -8,6 +8,20 @@ namespace {
 std::atomic<int> g_readiness_wait_ms{kReadinessWaitMs};
 std::atomic<int> g_connect_timeout_ms{kConnectTimeoutMs};
 
+// 1 when the socket is ready, else the result of the send or receive: 0 for
+// a timed-out wait, -1 for an error.
+long ReadyResult(platform::Wait w) {
+  switch (w) {
+    case platform::Wait::kReady:
+      return 1;
+    case platform::Wait::kTimeout:
+      return 0;
+    case platform::Wait::kError:
+      break;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void SetReadinessWaitForTesting(int ms) { g_readiness_wait_ms = ms; }
@@ -63,14 +77,8 @@ void SocketShutdown(SocketVar& var) {
 long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || buf == nullptr || len == 0) return -1;
-  switch (platform::WaitReadable(s, ReadinessWaitMs())) {
-    case platform::Wait::kTimeout:
-      return 0;
-    case platform::Wait::kError:
-      return -1;
-    case platform::Wait::kReady:
-      break;
-  }
+  long ready = ReadyResult(platform::WaitReadable(s, ReadinessWaitMs()));
+  if (ready <= 0) return ready;
   long n = platform::ReceiveSome(s, buf, len);
   if (n == 0) {
     platform::SetLastNetError(platform::NetError::kConnectionReset);
@@ -82,14 +90,8 @@ long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
 long SocketSend(SocketVar& var, const void* buf, uint32_t len) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;
-  switch (platform::WaitWritable(s, ReadinessWaitMs())) {
-    case platform::Wait::kTimeout:
-      return 0;
-    case platform::Wait::kError:
-      return -1;
-    case platform::Wait::kReady:
-      break;
-  }
+  long ready = ReadyResult(platform::WaitWritable(s, ReadinessWaitMs()));
+  if (ready <= 0) return ready;
   long n = platform::SendSome(s, buf, len);
   return n < 0 ? -1 : n;
 }
