@@ -24,7 +24,7 @@ class Hostile : public HistoryPeerTest {
     uint32_t n = 0;
     EXPECT_EQ(GetHistRaw(key_, "p", 0, 100, out, 1, &n), VORN_OK);
     EXPECT_EQ(n, 1u);
-    EXPECT_EQ(out[0].value, 42.0);
+    EXPECT_EQ(Get(out[0].value), 42.0);
     EXPECT_EQ(peer_.Connections(), 1u);
   }
 
@@ -244,7 +244,7 @@ TEST_F(Hostile, MatrixAnswersThatLie) {
       if (c.want == VORN_OK) {
         EXPECT_EQ(out[0].value[199], 0);
         EXPECT_EQ(out[1].value[199], 0);
-        EXPECT_EQ(out[1].status, 2);
+        EXPECT_EQ(Get(out[1].status), 2);
       }
     } else {
       GuardedArray<ImageValue> out(2);

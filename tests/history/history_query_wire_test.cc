@@ -90,7 +90,7 @@ TEST(HistoryNotStarted, RangeIsCheckedBeforeTheStartedFlag) {
   const char* names[] = {"a"};
   vals[0].value = 5;
   EXPECT_EQ(GetHistMatrix(key, names, 0, vals, 1), VORN_E_NOT_STARTED);
-  EXPECT_EQ(vals[0].value, 0.0);  // zeroed before the started flag is looked at
+  EXPECT_EQ(Get(vals[0].value), 0.0);  // zeroed before the started flag is looked at
   DisposeKey(key);
 }
 
@@ -108,8 +108,8 @@ TEST_F(Wire, RawKeepsTheRangeAcrossPlainAndCompressedPackets) {
   ASSERT_EQ(GetHistRaw(key_, "p", 100, 120, out.data(), out.capacity(), &n), VORN_OK);
   ASSERT_EQ(n, 21u);
   for (uint32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(out[i].time, 100 + i);
-    EXPECT_EQ(out[i].value, 6.0 + i);
+    EXPECT_EQ(Get(out[i].time), 100 + i);
+    EXPECT_EQ(Get(out[i].value), 6.0 + i);
   }
 }
 
@@ -120,8 +120,8 @@ TEST_F(Wire, RawWithStartEqualToEndTakesOnlyThatSecond) {
   uint32_t n = 0;
   ASSERT_EQ(GetHistRaw(key_, "p", 100, 100, out, 4, &n), VORN_OK);
   ASSERT_EQ(n, 2u);
-  EXPECT_EQ(out[0].status, 1);
-  EXPECT_EQ(out[1].status, 2);
+  EXPECT_EQ(Get(out[0].status), 1);
+  EXPECT_EQ(Get(out[1].status), 2);
 }
 
 // After a call the connection must be at a packet boundary: the next call
@@ -132,7 +132,7 @@ void ExpectNextCallWorks(ScriptedPeer& peer, uint32_t key) {
   uint32_t n = 0;
   EXPECT_EQ(GetHistRaw(key, "p", 0, 100, out, 2, &n), VORN_OK);
   ASSERT_EQ(n, 1u);
-  EXPECT_EQ(out[0].value, 42.0);
+  EXPECT_EQ(Get(out[0].value), 42.0);
   EXPECT_EQ(peer.Connections(), 1u);
 }
 
@@ -218,8 +218,8 @@ TEST_F(Wire, SnapshotFillsAfterAFailedExchangeStatisticsDoNot) {
   uint32_t n = 0;
   EXPECT_EQ(GetHistSnap(key_, "p", 0, 40, 10, vals, 10, &n), -9);
   ASSERT_EQ(n, 5u);
-  EXPECT_EQ(vals[4].time, 40u);
-  EXPECT_EQ(vals[4].value, 2.0);
+  EXPECT_EQ(Get(vals[4].time), 40u);
+  EXPECT_EQ(Get(vals[4].value), 2.0);
 
   peer_.AddAnswer(answer(Cmd::kGetHistRaw));
   StatisticsValue stats[10];
@@ -254,8 +254,8 @@ TEST_F(Wire, SnapshotWithIntervalZeroGivesOneRecordAtStart) {
   uint32_t n = 0;
   EXPECT_EQ(GetHistSnap(key_, "p", 100, 200, 0, out, 4, &n), VORN_OK);
   ASSERT_EQ(n, 1u);
-  EXPECT_EQ(out[0].time, 100u);
-  EXPECT_EQ(out[0].value, 1.0);
+  EXPECT_EQ(Get(out[0].time), 100u);
+  EXPECT_EQ(Get(out[0].value), 1.0);
 }
 
 // Names of a matrix request: u32 time, then wire strings.
@@ -305,10 +305,10 @@ TEST_F(Wire, NumericMatrixGoesIn118NameBatches) {
     first += sizes[b];
   }
   for (uint32_t i = 0; i < 246; ++i) {
-    EXPECT_EQ(out[i].time, i);
-    EXPECT_EQ(out[i].value, i * 0.5);
+    EXPECT_EQ(Get(out[i].time), i);
+    EXPECT_EQ(Get(out[i].value), i * 0.5);
   }
-  for (uint32_t i = 246; i < 250; ++i) EXPECT_EQ(out[i].time, 0u);
+  for (uint32_t i = 246; i < 250; ++i) EXPECT_EQ(Get(out[i].time), 0u);
   EXPECT_TRUE(out.GuardIntact());
 }
 
@@ -322,8 +322,8 @@ TEST_F(Wire, MatrixFailureStopsTheBatches) {
   std::vector<NumericValue> out(250);
   EXPECT_EQ(GetHistMatrix(key_, ptrs.data(), 0, out.data(), 250), VORN_E_CAPACITY);
   EXPECT_FALSE(peer_.WaitForPackets(3, std::chrono::milliseconds(100)));
-  EXPECT_EQ(out[117].time, 117u);
-  EXPECT_EQ(out[118].time, 0u);
+  EXPECT_EQ(Get(out[117].time), 117u);
+  EXPECT_EQ(Get(out[118].time), 0u);
   ExpectNextCallWorks(peer_, key_);
 }
 
@@ -349,11 +349,11 @@ TEST_F(Wire, StringMatrixGoesIn100NameBatchesImageIn2) {
   std::vector<StringValue> strs(201);
   std::memset(strs.data(), 0x77, sizeof(StringValue) * strs.size());
   ASSERT_EQ(GetStringHistMatrix(key_, ptrs.data(), 12, strs.data(), 201), VORN_OK);
-  EXPECT_EQ(strs[0].time, 0u);
+  EXPECT_EQ(Get(strs[0].time), 0u);
   EXPECT_STREQ(strs[0].value, "abc");
   EXPECT_EQ(strs[0].value[3], 0);
   EXPECT_EQ(strs[0].value[199], 0);  // the record was zeroed first
-  EXPECT_EQ(strs[0].status, 1);
+  EXPECT_EQ(Get(strs[0].status), 1);
   EXPECT_STREQ(strs[150].value, "");  // length 0: an empty text
   EXPECT_EQ(std::strlen(strs[200].value), 199u);
 
@@ -365,7 +365,7 @@ TEST_F(Wire, StringMatrixGoesIn100NameBatchesImageIn2) {
   EXPECT_EQ(imgs[1].data[9999], 'a' + (1 + 9999) % 26);
   EXPECT_EQ(imgs[3].data[4], 'a' + (3 + 4) % 26);
   EXPECT_EQ(imgs[3].data[5], 0);
-  EXPECT_EQ(imgs[4].status, 5);
+  EXPECT_EQ(Get(imgs[4].status), 5);
 
   ASSERT_TRUE(peer_.WaitForPackets(6));
   const auto packets = peer_.Packets();
@@ -401,14 +401,15 @@ TEST_F(Wire, StringHistoryThroughPlainAndSnappyBlocks) {
   ASSERT_EQ(GetStringHistRaw(key_, "s", 0, 5000, out.data(), 200, &n), VORN_OK);
   ASSERT_EQ(n, 130);
   for (int i = 0; i < n; ++i) {
-    EXPECT_EQ(out[i].time, 1000u + 10 * i);
-    EXPECT_EQ(out[i].status, i);
+    EXPECT_EQ(Get(out[i].time), 1000u + 10 * i);
+    EXPECT_EQ(Get(out[i].status), i);
     EXPECT_STREQ(out[i].value, texts[i].c_str());
   }
 }
 
 TEST_F(Wire, StringSnapshotsSampleTheRawReply) {
-  const auto entries = Entries({"a", "b", "c"}, 0, 15);  // times 0, 15, 30
+  const std::vector<std::string> texts = {"a", "b", "c"};
+  const auto entries = Entries(texts, 0, 15);  // times 0, 15, 30
   const auto block = dev::EncodePayloadBlock(kStringKind, entries, false);
   peer_.AddAnswer(BlockPacket(Cmd::kGetStringHist, block));
   peer_.AddAnswer(BlockPacket(Cmd::kGetStringHist, block));
@@ -418,7 +419,7 @@ TEST_F(Wire, StringSnapshotsSampleTheRawReply) {
   const char* want[] = {"a", "a", "b", "c", "c"};
   ASSERT_EQ(n, 5u);
   for (uint32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(out[i].time, 10 * i);
+    EXPECT_EQ(Get(out[i].time), 10 * i);
     EXPECT_STREQ(out[i].value, want[i]);
   }
   int32_t in = 0;
@@ -426,11 +427,12 @@ TEST_F(Wire, StringSnapshotsSampleTheRawReply) {
   ASSERT_EQ(in, 2);
   EXPECT_STREQ(out[0].value, "a");
   EXPECT_STREQ(out[1].value, "c");
-  EXPECT_EQ(out[1].time, 30u);
+  EXPECT_EQ(Get(out[1].time), 30u);
 }
 
 TEST_F(Wire, PlainStringBlockOfNineNeeds1872Bytes) {
-  const auto entries = Entries(Texts(9, "t"), 0, 1);
+  const auto texts = Texts(9, "t");
+  const auto entries = Entries(texts, 0, 1);
   std::vector<uint8_t> records(9 * kStringKind.record_size);
   WireWriter w(records.data(), records.size());
   for (const auto& e : entries) dev::WritePayloadWireRecord(w, kStringKind, e);
@@ -446,9 +448,10 @@ TEST_F(Wire, PlainStringBlockOfNineNeeds1872Bytes) {
 }
 
 TEST_F(Wire, ImageBlocksOfOneArePlainOfTwoSnappy) {
-  std::string a(10000, 'a'), b(10000, 'b'), c(3, 'c');
-  const auto one = dev::EncodePayloadBlock(kImageKind, Entries({a}, 5, 1), true);
-  const auto two = dev::EncodePayloadBlock(kImageKind, Entries({b, c}, 6, 1), true);
+  const std::vector<std::string> a = {std::string(10000, 'a')};
+  const std::vector<std::string> bc = {std::string(10000, 'b'), "ccc"};
+  const auto one = dev::EncodePayloadBlock(kImageKind, Entries(a, 5, 1), true);
+  const auto two = dev::EncodePayloadBlock(kImageKind, Entries(bc, 6, 1), true);
   EXPECT_EQ(one.size(), 11u + 10008u);
   EXPECT_LT(two.size(), 2000u);
   peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetImageHist, one, true), BlockPacket(Cmd::kGetImageHist, two)}));
@@ -460,7 +463,7 @@ TEST_F(Wire, ImageBlocksOfOneArePlainOfTwoSnappy) {
   EXPECT_EQ(out[1].data[0], 'b');
   EXPECT_EQ(out[2].data[2], 'c');
   EXPECT_EQ(out[2].data[3], 0);
-  EXPECT_EQ(out[2].time, 7u);
+  EXPECT_EQ(Get(out[2].time), 7u);
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ namespace vorn::testing {
 
 using codec::HistoryRecord;
 
+// A copy of a field of a packed record: gtest's macros bind references,
+// which a packed field cannot give without misalignment.
+template <class T>
+T Get(T field) {
+  return field;
+}
+
 // A history reply packet carrying one block body.
 inline std::vector<uint8_t> BlockPacket(Cmd c, const std::vector<uint8_t>& block, bool more = false,
                                         int16_t status = 0) {
@@ -52,6 +59,8 @@ inline std::vector<HistoryRecord> Ramp(int32_t first, int32_t step, size_t n, ui
   return out;
 }
 
+// Entries viewing `payloads`, which must outlive them; time first + i * step,
+// status i.
 inline std::vector<dev::PayloadEntry> Entries(const std::vector<std::string>& payloads, int32_t first,
                                               int32_t step) {
   std::vector<dev::PayloadEntry> out;
@@ -60,6 +69,7 @@ inline std::vector<dev::PayloadEntry> Entries(const std::vector<std::string>& pa
   }
   return out;
 }
+std::vector<dev::PayloadEntry> Entries(std::vector<std::string>&&, int32_t, int32_t) = delete;
 
 // A caller's array of `capacity` records followed by guard records filled
 // with a pattern, to see that nothing is written behind the array.
