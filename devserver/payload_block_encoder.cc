@@ -29,15 +29,16 @@ std::vector<uint8_t> Block(uint8_t type, uint32_t record_count, const std::vecto
   std::vector<uint8_t> body(codec::kBlockHeadSize + data.size());
   WireWriter w(body.data(), body.size());
   // The byte count field is 16 bits wide; type 4 readers do not look at it.
-  codec::WriteBlockHead(w, {type, record_count, static_cast<uint16_t>(std::min<size_t>(data.size(), 0xFFFF))});
+  codec::WriteBlockHead(
+      w, {type, record_count, static_cast<uint16_t>(std::min<size_t>(data.size(), 0xFFFF))});
   w.Bytes(data.data(), data.size());
   return body;
 }
 
 }  // namespace
 
-std::vector<uint8_t> EncodePayloadBlock(const PayloadKind& kind, std::span<const PayloadEntry> entries,
-                                        bool compress) {
+std::vector<uint8_t> EncodePayloadBlock(const PayloadKind& kind,
+                                        std::span<const PayloadEntry> entries, bool compress) {
   const auto count = static_cast<uint32_t>(entries.size());
   std::vector<uint8_t> records = WireRecords(kind, entries);
   if (!compress) return Block(codec::kBlockTypePlain, count, records);
@@ -53,7 +54,8 @@ std::vector<uint8_t> EncodePayloadBlock(const PayloadKind& kind, std::span<const
 }
 
 std::vector<std::vector<uint8_t>> EncodePayloadBlocks(const PayloadKind& kind,
-                                                      std::span<const PayloadEntry> entries, bool compress) {
+                                                      std::span<const PayloadEntry> entries,
+                                                      bool compress) {
   std::vector<std::vector<uint8_t>> blocks;
   for (size_t first = 0; first < entries.size(); first += kind.block_records) {
     const size_t n = std::min<size_t>(kind.block_records, entries.size() - first);

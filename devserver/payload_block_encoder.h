@@ -32,11 +32,12 @@ struct PayloadEntry {
 void WritePayloadWireRecord(WireWriter& out, const PayloadKind& kind, const PayloadEntry& entry);
 
 // One block body for at most kind.block_records records.
-std::vector<uint8_t> EncodePayloadBlock(const PayloadKind& kind, std::span<const PayloadEntry> entries,
-                                        bool compress);
+std::vector<uint8_t> EncodePayloadBlock(const PayloadKind& kind,
+                                        std::span<const PayloadEntry> entries, bool compress);
 
 // The block bodies of a reply, in order; none for no records.
 std::vector<std::vector<uint8_t>> EncodePayloadBlocks(const PayloadKind& kind,
-                                                      std::span<const PayloadEntry> entries, bool compress);
+                                                      std::span<const PayloadEntry> entries,
+                                                      bool compress);
 
 }  // namespace vorn::dev

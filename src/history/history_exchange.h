@@ -64,15 +64,17 @@ int CheckRangeQuery(const char* name, int32_t start, int32_t end);
 // then the closing step. `Blocks` reads a body into readings
 // (NumericBlocks, PayloadBlocks).
 template <class Blocks, class Step>
-int RunRangeQuery(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks, Step& step,
-                  const SinkBase& sink) {
+int RunRangeQuery(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks,
+                  Step& step, const SinkBase& sink) {
   using Reading = typename Blocks::Reading;
   const ExchangeOutcome outcome = RunHistoryExchange(proxy, cmd, request, [&](WireReader& body) {
     return blocks.Feed(body, [&](const Reading& r) { step.Feed(r); });
   });
   int result = outcome.failure;
-  if (result == VORN_OK && (outcome.capacity_status || sink.dropped() > 0)) result = VORN_E_CAPACITY;
-  if (Step::kClose == CloseRule::kAlways || (Step::kClose == CloseRule::kAfterCleanEnd && outcome.clean_end)) {
+  if (result == VORN_OK && (outcome.capacity_status || sink.dropped() > 0))
+    result = VORN_E_CAPACITY;
+  if (Step::kClose == CloseRule::kAlways ||
+      (Step::kClose == CloseRule::kAfterCleanEnd && outcome.clean_end)) {
     const uint64_t dropped = sink.dropped();
     step.Close();
     if (sink.dropped() > dropped) result = VORN_E_CAPACITY;

@@ -28,7 +28,8 @@ constexpr size_t kNumericRecordSize = 14;
 
 // Reads the records of one reply packet into the caller's array:
 // `n` records from *next on, never at or past batch_end.
-using MatrixParser = FunctionRef<int(uint16_t n, WireReader& body, uint32_t* next, uint32_t batch_end)>;
+using MatrixParser =
+    FunctionRef<int(uint16_t n, WireReader& body, uint32_t* next, uint32_t batch_end)>;
 
 int CheckMatrixArgs(const char* const* names, int32_t name_count) {
   if (name_count < 0) return VORN_E_INVALID_ARGUMENT;
@@ -39,8 +40,8 @@ int CheckMatrixArgs(const char* const* names, int32_t name_count) {
   return VORN_OK;
 }
 
-int RunMatrix(VornProxyApi& proxy, Cmd cmd, const char* const* names, uint32_t time, int32_t name_count,
-              int32_t batch, MatrixParser parse) {
+int RunMatrix(VornProxyApi& proxy, Cmd cmd, const char* const* names, uint32_t time,
+              int32_t name_count, int32_t batch, MatrixParser parse) {
   return proxy.Transact([&](Exchange& x) {
     for (int32_t first = 0; first < name_count; first += batch) {
       const int32_t n = std::min(batch, name_count - first);
@@ -83,7 +84,9 @@ int ReadPayloadRecords(uint16_t n, WireReader& body, uint32_t* next, uint32_t ba
 }
 
 // A text longer than the field is cut to leave room for its NUL.
-void FillText(StringValue& rec, std::string_view text) { CopyToField(rec.value, sizeof rec.value, text); }
+void FillText(StringValue& rec, std::string_view text) {
+  CopyToField(rec.value, sizeof rec.value, text);
+}
 
 // Image bytes beyond the 10000 of the field are cut.
 void FillImage(ImageValue& rec, std::string_view data) {
@@ -98,7 +101,8 @@ int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, N
   if (name_count < 0) return VORN_E_INVALID_ARGUMENT;
   std::memset(out, 0, sizeof(NumericValue) * static_cast<size_t>(name_count));
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
-  return RunMatrix(proxy, Cmd::kGetHistMatrix, names, static_cast<uint32_t>(time), name_count, kNumericBatch,
+  return RunMatrix(proxy, Cmd::kGetHistMatrix, names, static_cast<uint32_t>(time), name_count,
+                   kNumericBatch,
                    [&](uint16_t n, WireReader& body, uint32_t* next, uint32_t batch_end) {
                      if (n > batch_end - *next || n > body.remaining() / kNumericRecordSize) {
                        return VORN_E_BAD_REPLY;
@@ -113,8 +117,8 @@ int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, N
                    });
 }
 
-int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time, StringValue* out,
-                        int32_t name_count) {
+int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
+                        StringValue* out, int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
   return RunMatrix(proxy, Cmd::kGetStringHistMatrix, names, time, name_count, kStringBatch,
@@ -123,8 +127,8 @@ int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t 
                    });
 }
 
-int GetImageHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time, ImageValue* out,
-                       int32_t name_count) {
+int GetImageHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
+                       ImageValue* out, int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
   return RunMatrix(proxy, Cmd::kGetImageHistMatrix, names, time, name_count, kImageBatch,

@@ -11,8 +11,8 @@ namespace {
 
 // Runs the sampling step `step` over the reply to `request`.
 template <class Blocks, class Out>
-int RunSampled(VornProxyApi& proxy, Cmd cmd, SampleStep step, const RangeRequest& request, int64_t interval,
-               Blocks& blocks, RecordSink<Out>& sink) {
+int RunSampled(VornProxyApi& proxy, Cmd cmd, SampleStep step, const RangeRequest& request,
+               int64_t interval, Blocks& blocks, RecordSink<Out>& sink) {
   using Reading = typename Blocks::Reading;
   switch (step) {
     case SampleStep::kRaw: {
@@ -33,8 +33,8 @@ int RunSampled(VornProxyApi& proxy, Cmd cmd, SampleStep step, const RangeRequest
 
 // String and image queries all send the raw command; the sampling is ours.
 template <class Out>
-int QueryPayloadHist(VornProxyApi& proxy, Cmd cmd, const PayloadKind& kind, SampleStep step, const HistQuery& q,
-                     RecordSink<Out>& sink) {
+int QueryPayloadHist(VornProxyApi& proxy, Cmd cmd, const PayloadKind& kind, SampleStep step,
+                     const HistQuery& q, RecordSink<Out>& sink) {
   const int64_t interval = EffectiveInterval(q.start, q.end, q.interval);
   if (int rc = CheckRangeQuery(q.name, q.start, q.end)) return rc;
   PayloadBlocks blocks(kind);
@@ -53,32 +53,37 @@ int IntoArray(Out* out, uint32_t capacity, Count* count, Query&& query) {
 
 }  // namespace
 
-int QueryHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q, RecordSink<NumericValue>& sink) {
+int QueryHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+              RecordSink<NumericValue>& sink) {
   const int64_t interval = EffectiveInterval(q.start, q.end, q.interval);
   if (int rc = CheckRangeQuery(q.name, q.start, q.end)) return rc;
   NumericBlocks blocks;
   if (step == SampleStep::kRaw) {
-    return RunSampled(proxy, Cmd::kGetHistRaw, step, RangeRequest{q.name, q.start, q.end}, interval, blocks,
-                      sink);
+    return RunSampled(proxy, Cmd::kGetHistRaw, step, RangeRequest{q.name, q.start, q.end}, interval,
+                      blocks, sink);
   }
   // The server is asked with the interval the client samples with.
   const RangeRequest request{q.name, q.start, q.end, true, interval};
   return RunSampled(proxy, Cmd::kGetHistSnap, step, request, interval, blocks, sink);
 }
 
-int QueryHistStat(VornProxyApi& proxy, StatFill fill, const HistQuery& q, RecordSink<StatisticsValue>& sink) {
+int QueryHistStat(VornProxyApi& proxy, StatFill fill, const HistQuery& q,
+                  RecordSink<StatisticsValue>& sink) {
   const int64_t interval = EffectiveInterval(q.start, q.end, q.interval);
   if (int rc = CheckRangeQuery(q.name, q.start, q.end)) return rc;
   NumericBlocks blocks;
   StatStep stat(q.start, q.end, interval, fill, sink);
-  return RunRangeQuery(proxy, Cmd::kGetHistRaw, RangeRequest{q.name, q.start, q.end}, blocks, stat, sink);
+  return RunRangeQuery(proxy, Cmd::kGetHistRaw, RangeRequest{q.name, q.start, q.end}, blocks, stat,
+                       sink);
 }
 
-int QueryStringHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q, RecordSink<StringValue>& sink) {
+int QueryStringHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+                    RecordSink<StringValue>& sink) {
   return QueryPayloadHist(proxy, Cmd::kGetStringHist, kStringKind, step, q, sink);
 }
 
-int QueryImageHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q, RecordSink<ImageValue>& sink) {
+int QueryImageHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+                   RecordSink<ImageValue>& sink) {
   return QueryPayloadHist(proxy, Cmd::kGetImageHist, kImageKind, step, q, sink);
 }
 
@@ -96,8 +101,8 @@ int GetHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t en
   });
 }
 
-int GetHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
-                   NumericValue* out, uint32_t capacity, uint32_t* count) {
+int GetHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                   int32_t interval, NumericValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<NumericValue>& sink) {
     return QueryHist(proxy, SampleStep::kSnapRaw, {name, start, end, interval}, sink);
   });
@@ -110,50 +115,51 @@ int GetHistStat(VornProxyApi& proxy, const char* name, int32_t start, int32_t en
   });
 }
 
-int GetHistStatNoFillTime(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
-                          StatisticsValue* out, uint32_t capacity, uint32_t* count) {
+int GetHistStatNoFillTime(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                          int32_t interval, StatisticsValue* out, uint32_t capacity,
+                          uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StatisticsValue>& sink) {
     return QueryHistStat(proxy, StatFill::kRealTime, {name, start, end, interval}, sink);
   });
 }
 
-int GetStringHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, StringValue* out,
-                     uint32_t capacity, int32_t* count) {
+int GetStringHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                     StringValue* out, uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StringValue>& sink) {
     return QueryStringHist(proxy, SampleStep::kRaw, {name, start, end}, sink);
   });
 }
 
-int GetStringHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
-                      StringValue* out, uint32_t capacity, uint32_t* count) {
+int GetStringHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                      int32_t interval, StringValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StringValue>& sink) {
     return QueryStringHist(proxy, SampleStep::kSnap, {name, start, end, interval}, sink);
   });
 }
 
-int GetStringHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
-                         StringValue* out, uint32_t capacity, int32_t* count) {
+int GetStringHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                         int32_t interval, StringValue* out, uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StringValue>& sink) {
     return QueryStringHist(proxy, SampleStep::kSnapRaw, {name, start, end, interval}, sink);
   });
 }
 
-int GetImageHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, ImageValue* out,
-                    uint32_t capacity, int32_t* count) {
+int GetImageHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                    ImageValue* out, uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<ImageValue>& sink) {
     return QueryImageHist(proxy, SampleStep::kRaw, {name, start, end}, sink);
   });
 }
 
-int GetImageHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
-                     ImageValue* out, uint32_t capacity, uint32_t* count) {
+int GetImageHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                     int32_t interval, ImageValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<ImageValue>& sink) {
     return QueryImageHist(proxy, SampleStep::kSnap, {name, start, end, interval}, sink);
   });
 }
 
-int GetImageHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
-                        ImageValue* out, uint32_t capacity, int32_t* count) {
+int GetImageHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                        int32_t interval, ImageValue* out, uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<ImageValue>& sink) {
     return QueryImageHist(proxy, SampleStep::kSnapRaw, {name, start, end, interval}, sink);
   });

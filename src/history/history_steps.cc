@@ -18,7 +18,8 @@ NumericValue MakeValue(int64_t time, double value, uint16_t status) {
 
 }  // namespace
 
-StatStep::StatStep(int32_t start, int32_t end, int64_t interval, StatFill fill, RecordSink<StatisticsValue>& sink)
+StatStep::StatStep(int32_t start, int32_t end, int64_t interval, StatFill fill,
+                   RecordSink<StatisticsValue>& sink)
     : limit_(int64_t{end} + 1),
       interval_(interval),
       fill_(fill),

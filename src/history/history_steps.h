@@ -32,8 +32,8 @@ namespace vorn {
 // When a query's closing step runs.
 enum class CloseRule {
   kNever,
-  kAlways,          // also after a failed exchange (snapshot)
-  kAfterCleanEnd,   // only when the last packet carried status 0 (statistics)
+  kAlways,         // also after a failed exchange (snapshot)
+  kAfterCleanEnd,  // only when the last packet carried status 0 (statistics)
 };
 
 // Number of sample times from, from + step, ... that are <= last.
@@ -46,7 +46,8 @@ class RawStep {
  public:
   static constexpr CloseRule kClose = CloseRule::kNever;
 
-  RawStep(int32_t start, int32_t end, RecordSink<Out>& sink) : start_(start), end_(end), sink_(sink) {}
+  RawStep(int32_t start, int32_t end, RecordSink<Out>& sink)
+      : start_(start), end_(end), sink_(sink) {}
 
   void Feed(const Reading& r) {
     if (r.time < start_ || r.time > end_) return;
@@ -168,7 +169,8 @@ class StatStep {
  public:
   static constexpr CloseRule kClose = CloseRule::kAfterCleanEnd;
 
-  StatStep(int32_t start, int32_t end, int64_t interval, StatFill fill, RecordSink<StatisticsValue>& sink);
+  StatStep(int32_t start, int32_t end, int64_t interval, StatFill fill,
+           RecordSink<StatisticsValue>& sink);
 
   void Feed(const codec::HistoryRecord& r);
   // Emits the open interval and repeats the last record for the whole

@@ -15,7 +15,8 @@ NumericBlocks::~NumericBlocks() = default;
 int NumericBlocks::Feed(WireReader& body, FunctionRef<void(const Reading&)> feed) {
   if (body.remaining() == 0) return VORN_OK;
   const codec::BlockHead head = codec::ReadBlockHead(body);
-  if (head.type != codec::kBlockTypePlain && head.type != codec::kBlockTypeBasicData) return VORN_OK;
+  if (head.type != codec::kBlockTypePlain && head.type != codec::kBlockTypeBasicData)
+    return VORN_OK;
   if (!body.ok()) return VORN_E_BAD_REPLY;
 
   if (head.type == codec::kBlockTypePlain) {
@@ -27,8 +28,9 @@ int NumericBlocks::Feed(WireReader& body, FunctionRef<void(const Reading&)> feed
   const uint8_t* data = body.Take(head.byte_count);
   if (data == nullptr) return VORN_E_BAD_REPLY;
   if (!decoding_) decoding_ = std::make_unique<Decoding>();
-  const int32_t n = codec::DecodeBasicData(head.record_count, data, head.byte_count, decoding_->records,
-                                           codec::kMaxBlockRecords, decoding_->workspace);
+  const int32_t n =
+      codec::DecodeBasicData(head.record_count, data, head.byte_count, decoding_->records,
+                             codec::kMaxBlockRecords, decoding_->workspace);
   if (n < 0) return n;
   for (int32_t i = 0; i < n; ++i) feed(decoding_->records[i]);
   return VORN_OK;

@@ -55,8 +55,8 @@ inline constexpr int kExpandTooLarge = VORN_E_SNAPPY_BUFFER_TOO_SMALL;
 // (room for kind.block_records wire records). On success *records points at
 // the record_count wire records: into `data` for a plain block, into `out`
 // for a Snappy one. Returns 0, -1, 1 or 2 as above.
-int ExpandPayloadBlock(const PayloadKind& kind, uint32_t record_count, const uint8_t* data, size_t byte_count,
-                       std::vector<uint8_t>& out, const uint8_t** records);
+int ExpandPayloadBlock(const PayloadKind& kind, uint32_t record_count, const uint8_t* data,
+                       size_t byte_count, std::vector<uint8_t>& out, const uint8_t** records);
 
 class PayloadBlocks {
  public:
@@ -69,7 +69,8 @@ class PayloadBlocks {
   int Feed(WireReader& body, FunctionRef<void(const Reading&)> feed);
 
  private:
-  void FeedRecords(const uint8_t* records, uint32_t n, FunctionRef<void(const Reading&)> feed) const;
+  void FeedRecords(const uint8_t* records, uint32_t n,
+                   FunctionRef<void(const Reading&)> feed) const;
 
   const PayloadKind& kind_;
   std::vector<uint8_t> expanded_;  // sized at the first compressed block

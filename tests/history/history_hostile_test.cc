@@ -49,7 +49,8 @@ std::vector<uint8_t> StringRecords(size_t n) {
   std::vector<uint8_t> bytes(n * kStringKind.record_size);
   WireWriter w(bytes.data(), bytes.size());
   std::string text = "value";
-  for (size_t i = 0; i < n; ++i) dev::WritePayloadWireRecord(w, kStringKind, {static_cast<int32_t>(i), 0, text});
+  for (size_t i = 0; i < n; ++i)
+    dev::WritePayloadWireRecord(w, kStringKind, {static_cast<int32_t>(i), 0, text});
   return bytes;
 }
 
@@ -78,7 +79,8 @@ std::vector<uint8_t> WithPreamble(const std::vector<uint8_t>& compressed, uint64
   size_t skip = 0;
   while (compressed[skip] & 0x80) ++skip;
   std::vector<uint8_t> out = Varint(length);
-  out.insert(out.end(), compressed.begin() + static_cast<std::ptrdiff_t>(skip + 1), compressed.end());
+  out.insert(out.end(), compressed.begin() + static_cast<std::ptrdiff_t>(skip + 1),
+             compressed.end());
   return out;
 }
 
@@ -94,9 +96,12 @@ TEST_F(Hostile, NumericCountsPastTheBodyAreBadReplies) {
     const char* what;
     std::vector<uint8_t> block;
   } cases[] = {
-      {"plain record count 4 over 3 records", RawBlock(4, 4, 0, std::vector<uint8_t>(plain.begin() + 11, plain.end()))},
-      {"plain record count 2^32-1", RawBlock(4, UINT32_MAX, 0, std::vector<uint8_t>(plain.begin() + 11, plain.end()))},
-      {"byte count one past the body", RawBlock(5, 50, static_cast<uint16_t>(packed_data.size() + 1), packed_data)},
+      {"plain record count 4 over 3 records",
+       RawBlock(4, 4, 0, std::vector<uint8_t>(plain.begin() + 11, plain.end()))},
+      {"plain record count 2^32-1",
+       RawBlock(4, UINT32_MAX, 0, std::vector<uint8_t>(plain.begin() + 11, plain.end()))},
+      {"byte count one past the body",
+       RawBlock(5, 50, static_cast<uint16_t>(packed_data.size() + 1), packed_data)},
       {"head cut after the record count", {4, 3, 0, 0, 0}},
       {"head cut before the byte count", {5, 50, 0, 0, 0, 0, 0, 0, 0, 1}},
   };
@@ -124,8 +129,10 @@ TEST_F(Hostile, EveryTruncationOfABasicDataBlockStaysInside) {
   const std::vector<uint8_t> data(packed.begin() + 11, packed.end());
   for (size_t len = 0; len < data.size(); ++len) {
     uint32_t n = 0;
-    const int rc = NumericRaw(Type5(40, std::vector<uint8_t>(data.begin(), data.begin() + len)), 40, &n);
-    EXPECT_TRUE(rc == VORN_OK || rc == VORN_E_CAPACITY || (rc < 0 && rc > -1000)) << len << ": " << rc;
+    const int rc =
+        NumericRaw(Type5(40, std::vector<uint8_t>(data.begin(), data.begin() + len)), 40, &n);
+    EXPECT_TRUE(rc == VORN_OK || rc == VORN_E_CAPACITY || (rc < 0 && rc > -1000))
+        << len << ": " << rc;
     EXPECT_LE(n, 40u);
   }
   ExpectConnectionUsable();
@@ -138,13 +145,17 @@ TEST_F(Hostile, SnappyBlocksThatWouldPassTheExpandedBlock) {
     std::vector<uint8_t> block;
     int want;
   } cases[] = {
-      {"preamble past the 100-record block", Type5(12, WithPreamble(two, 101 * 208)), VORN_E_SNAPPY_BUFFER_TOO_SMALL},
-      {"preamble of 4 GiB", Type5(12, WithPreamble(two, 0xFFFFFFFFu)), VORN_E_SNAPPY_BUFFER_TOO_SMALL},
-      {"more records than the block holds", Type5(101, Compress(StringRecords(101))), VORN_E_SNAPPY_BUFFER_TOO_SMALL},
+      {"preamble past the 100-record block", Type5(12, WithPreamble(two, 101 * 208)),
+       VORN_E_SNAPPY_BUFFER_TOO_SMALL},
+      {"preamble of 4 GiB", Type5(12, WithPreamble(two, 0xFFFFFFFFu)),
+       VORN_E_SNAPPY_BUFFER_TOO_SMALL},
+      {"more records than the block holds", Type5(101, Compress(StringRecords(101))),
+       VORN_E_SNAPPY_BUFFER_TOO_SMALL},
       {"preamble shorter than the records", Type5(13, two), VORN_E_SNAPPY_BUFFER_TOO_SMALL},
       {"preamble promising more than the data give", Type5(12, WithPreamble(two, 13 * 208)),
        VORN_E_SNAPPY_INVALID_INPUT},
-      {"data that are not Snappy", Type5(12, {0xC0, 0x13, 0xFF, 0xFF, 0xFF, 0xFF}), VORN_E_SNAPPY_INVALID_INPUT},
+      {"data that are not Snappy", Type5(12, {0xC0, 0x13, 0xFF, 0xFF, 0xFF, 0xFF}),
+       VORN_E_SNAPPY_INVALID_INPUT},
       {"preamble running past the data", Type5(12, {0x80, 0x80}), -1},
       {"preamble of six bytes", Type5(12, {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}), -1},
       {"no data at all", Type5(12, {}), -1},
@@ -160,9 +171,10 @@ TEST_F(Hostile, SnappyBlocksThatWouldPassTheExpandedBlock) {
 }
 
 TEST_F(Hostile, ExpansionFailureAfterGoodBlocksKeepsTheirRecords) {
-  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetStringHist, Type5(12, Compress(StringRecords(12))), true),
-                          BlockPacket(Cmd::kGetStringHist, Type5(12, {0xC0, 0x13, 0xFF}), true),
-                          BlockPacket(Cmd::kGetStringHist, Type5(12, Compress(StringRecords(12))))}));
+  peer_.AddAnswer(
+      Concat({BlockPacket(Cmd::kGetStringHist, Type5(12, Compress(StringRecords(12))), true),
+              BlockPacket(Cmd::kGetStringHist, Type5(12, {0xC0, 0x13, 0xFF}), true),
+              BlockPacket(Cmd::kGetStringHist, Type5(12, Compress(StringRecords(12))))}));
   std::vector<StringValue> out(40);
   int32_t n = 0;
   EXPECT_EQ(GetStringHistRaw(key_, "s", 0, 100, out.data(), 40, &n), VORN_E_SNAPPY_INVALID_INPUT);
@@ -174,13 +186,16 @@ TEST_F(Hostile, ImageRecordsStayInsideTheirArray) {
   std::vector<uint8_t> records(2 * kImageKind.record_size, 0xEE);
   // Two plain image records announced as three.
   peer_.AddAnswer(BlockPacket(Cmd::kGetImageHist, RawBlock(4, 3, 0, records)));
-  std::vector<ImageValue> out(2);  // exactly the capacity: AddressSanitizer sees any write behind it
+  std::vector<ImageValue> out(
+      2);  // exactly the capacity: AddressSanitizer sees any write behind it
   int32_t n = 0;
   EXPECT_EQ(GetImageHistRaw(key_, "i", INT32_MIN, INT32_MAX, out.data(), 2, &n), VORN_E_BAD_REPLY);
   EXPECT_EQ(n, 0);
   // Six images in one Snappy block, which holds five.
-  peer_.AddAnswer(BlockPacket(Cmd::kGetImageHist, Type5(6, Compress(std::vector<uint8_t>(6 * 10008, 1)))));
-  EXPECT_EQ(GetImageHistRaw(key_, "i", INT32_MIN, INT32_MAX, out.data(), 2, &n), VORN_E_SNAPPY_BUFFER_TOO_SMALL);
+  peer_.AddAnswer(
+      BlockPacket(Cmd::kGetImageHist, Type5(6, Compress(std::vector<uint8_t>(6 * 10008, 1)))));
+  EXPECT_EQ(GetImageHistRaw(key_, "i", INT32_MIN, INT32_MAX, out.data(), 2, &n),
+            VORN_E_SNAPPY_BUFFER_TOO_SMALL);
   ExpectConnectionUsable();
 }
 
@@ -229,11 +244,16 @@ TEST_F(Hostile, MatrixAnswersThatLie) {
     std::vector<uint8_t> answer;
     int want;
   } payload_cases[] = {
-      {"string: three records for two names", Cmd::kGetStringHistMatrix, payload(Cmd::kGetStringHistMatrix, 3, {1, 1, 1}, 1), VORN_E_BAD_REPLY},
-      {"string: length past the body", Cmd::kGetStringHistMatrix, payload(Cmd::kGetStringHistMatrix, 1, {500}, 10), VORN_E_BAD_REPLY},
-      {"string: text longer than the field", Cmd::kGetStringHistMatrix, payload(Cmd::kGetStringHistMatrix, 2, {300, 200}, 300), VORN_OK},
-      {"image: three records for two names", Cmd::kGetImageHistMatrix, payload(Cmd::kGetImageHistMatrix, 3, {1, 1, 1}, 1), VORN_E_BAD_REPLY},
-      {"image: data longer than the field", Cmd::kGetImageHistMatrix, payload(Cmd::kGetImageHistMatrix, 2, {12000, 10000}, 12000), VORN_OK},
+      {"string: three records for two names", Cmd::kGetStringHistMatrix,
+       payload(Cmd::kGetStringHistMatrix, 3, {1, 1, 1}, 1), VORN_E_BAD_REPLY},
+      {"string: length past the body", Cmd::kGetStringHistMatrix,
+       payload(Cmd::kGetStringHistMatrix, 1, {500}, 10), VORN_E_BAD_REPLY},
+      {"string: text longer than the field", Cmd::kGetStringHistMatrix,
+       payload(Cmd::kGetStringHistMatrix, 2, {300, 200}, 300), VORN_OK},
+      {"image: three records for two names", Cmd::kGetImageHistMatrix,
+       payload(Cmd::kGetImageHistMatrix, 3, {1, 1, 1}, 1), VORN_E_BAD_REPLY},
+      {"image: data longer than the field", Cmd::kGetImageHistMatrix,
+       payload(Cmd::kGetImageHistMatrix, 2, {12000, 10000}, 12000), VORN_OK},
   };
   for (const PayloadCase& c : payload_cases) {
     peer_.AddAnswer(c.answer);

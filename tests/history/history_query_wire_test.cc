@@ -38,18 +38,18 @@ TEST_F(Wire, SingleRangeRequestsPinTheirBytes) {
   const auto packets = peer_.Packets();
 
   const std::vector<uint8_t> raw = {
-      0x43, 0x4E, 1, 0, 0, 0, 0, 0, 24, 0, 0, 1,  // GetHistRaw, one record, reply flag 1
-      2, 0, 'p', '1',                             // point name
-      0xFB, 0xFF, 0xFF, 0xFF,                     // start -5
-      0x70, 0x11, 0x01, 0x00};                    // end 70000
+      0x43, 0x4E, 1,    0,    0, 0, 0, 0, 24, 0, 0, 1,  // GetHistRaw, one record, reply flag 1
+      2,    0,    'p',  '1',                            // point name
+      0xFB, 0xFF, 0xFF, 0xFF,                           // start -5
+      0x70, 0x11, 0x01, 0x00};                          // end 70000
   EXPECT_EQ(packets[0].bytes, raw);
   // The statistics are computed here: the server sees a raw request.
   EXPECT_EQ(packets[1].bytes, raw);
 
   const std::vector<uint8_t> snap = {
-      0x62, 0x4E, 1, 0, 0, 0, 0, 0, 28, 0, 0, 1,  // GetHistSnap
-      2, 0, 'p', '1', 100, 0, 0, 0, 159, 0, 0, 0,
-      60, 0, 0, 0};  // interval 0 goes out as end - start + 1
+      0x62, 0x4E, 1,   0,   0,   0, 0, 0, 28,  0, 0, 1,  // GetHistSnap
+      2,    0,    'p', '1', 100, 0, 0, 0, 159, 0, 0, 0,
+      60,   0,    0,   0};  // interval 0 goes out as end - start + 1
   EXPECT_EQ(packets[2].bytes, snap);
   EXPECT_EQ(packets[3].header.command, 0x62);
   EXPECT_EQ(std::vector<uint8_t>(packets[3].body.end() - 4, packets[3].body.end()),
@@ -195,15 +195,17 @@ TEST_F(Wire, DecoderFailureEndsTheCallAtAPacketBoundary) {
       0x00, 0x01, 0x00, 0x0C, 0x00, 0x00,  // status table: one leaf (weight 12, status 0)
       0x01, 0x00, 0x0C, 0x80,              // exponent table: one leaf (weight 12, symbol 128)
       0x00, 0x10};                         // mantissa head 0, format version 2
-  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetHistRaw, good, true),
-                          BlockPacket(Cmd::kGetHistRaw, RawBlock(5, 12, version2.size(), version2), true),
-                          BlockPacket(Cmd::kGetHistRaw, later)}));
+  peer_.AddAnswer(
+      Concat({BlockPacket(Cmd::kGetHistRaw, good, true),
+              BlockPacket(Cmd::kGetHistRaw, RawBlock(5, 12, version2.size(), version2), true),
+              BlockPacket(Cmd::kGetHistRaw, later)}));
   NumericValue out[40];
   uint32_t n = 0;
   EXPECT_EQ(GetHistRaw(key_, "p", 0, 100, out, 40, &n), VORN_E_BD_BAD_VERSION);
   EXPECT_EQ(n, 3u);
   // The decode ran on this thread, which keeps the message.
-  EXPECT_STREQ(codec::CodecLastError(), "Failed Expand Basic Data - Unrecognized version 0x2 (current is 0x1)");
+  EXPECT_STREQ(codec::CodecLastError(),
+               "Failed Expand Basic Data - Unrecognized version 0x2 (current is 0x1)");
   ExpectNextCallWorks(peer_, key_);
 }
 
@@ -211,7 +213,8 @@ TEST_F(Wire, SnapshotFillsAfterAFailedExchangeStatisticsDoNot) {
   // Values at 0 and 10, then a server failure: the snapshot still fills the
   // sample times after the last value; the statistics report nothing more.
   auto answer = [](Cmd c) {
-    return Concat({BlockPacket(c, NumericBlock({{0, 0, 1}, {10, 0, 2}}, false), true), ReplyPacket(c, -9)});
+    return Concat(
+        {BlockPacket(c, NumericBlock({{0, 0, 1}, {10, 0, 2}}, false), true), ReplyPacket(c, -9)});
   };
   peer_.AddAnswer(answer(Cmd::kGetHistSnap));
   NumericValue vals[10];
@@ -234,7 +237,8 @@ TEST_F(Wire, StatisticsClosingStepNeedsAStatusZeroLastPacket) {
   uint32_t n = 0;
   EXPECT_EQ(GetHistStat(key_, "p", 0, 39, 10, stats, 10, &n), VORN_OK);
   EXPECT_EQ(n, 4u);
-  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetHistRaw, block, true), ReplyPacket(Cmd::kGetHistRaw, VORN_E_CAPACITY)}));
+  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetHistRaw, block, true),
+                          ReplyPacket(Cmd::kGetHistRaw, VORN_E_CAPACITY)}));
   EXPECT_EQ(GetHistStat(key_, "p", 0, 39, 10, stats, 10, &n), VORN_E_CAPACITY);
   EXPECT_EQ(n, 1u);
 }
@@ -285,8 +289,9 @@ TEST_F(Wire, NumericMatrixGoesIn118NameBatches) {
   for (int i = 0; i < 250; ++i) names.push_back("pt" + std::to_string(i));
   for (const auto& s : names) ptrs.push_back(s.c_str());
   // The first batch answers in two packets.
-  peer_.AddAnswer(Concat({ReplyPacket(Cmd::kGetHistMatrix, 0, 100, NumericMatrixRecords(0, 100), true),
-                          ReplyPacket(Cmd::kGetHistMatrix, 0, 18, NumericMatrixRecords(100, 18))}));
+  peer_.AddAnswer(
+      Concat({ReplyPacket(Cmd::kGetHistMatrix, 0, 100, NumericMatrixRecords(0, 100), true),
+              ReplyPacket(Cmd::kGetHistMatrix, 0, 18, NumericMatrixRecords(100, 18))}));
   peer_.AddAnswer(ReplyPacket(Cmd::kGetHistMatrix, 0, 118, NumericMatrixRecords(118, 118)));
   // The last batch answers with fewer records than names.
   peer_.AddAnswer(ReplyPacket(Cmd::kGetHistMatrix, 0, 10, NumericMatrixRecords(236, 10)));
@@ -301,7 +306,8 @@ TEST_F(Wire, NumericMatrixGoesIn118NameBatches) {
     const auto got = RequestNames(packets[b], &time);
     EXPECT_EQ(packets[b].header.command, 0x44);
     EXPECT_EQ(time, 0xFFFFFFFDu);
-    EXPECT_EQ(got, std::vector<std::string>(names.begin() + first, names.begin() + first + sizes[b]));
+    EXPECT_EQ(got,
+              std::vector<std::string>(names.begin() + first, names.begin() + first + sizes[b]));
     first += sizes[b];
   }
   for (uint32_t i = 0; i < 246; ++i) {
@@ -317,8 +323,9 @@ TEST_F(Wire, MatrixFailureStopsTheBatches) {
   std::vector<const char*> ptrs;
   for (const auto& s : names) ptrs.push_back(s.c_str());
   peer_.AddAnswer(ReplyPacket(Cmd::kGetHistMatrix, 0, 118, NumericMatrixRecords(0, 118)));
-  peer_.AddAnswer(Concat({ReplyPacket(Cmd::kGetHistMatrix, VORN_E_CAPACITY, 0, {}, true),
-                          ReplyPacket(Cmd::kGetHistMatrix, 0, 118, NumericMatrixRecords(118, 118))}));
+  peer_.AddAnswer(
+      Concat({ReplyPacket(Cmd::kGetHistMatrix, VORN_E_CAPACITY, 0, {}, true),
+              ReplyPacket(Cmd::kGetHistMatrix, 0, 118, NumericMatrixRecords(118, 118))}));
   std::vector<NumericValue> out(250);
   EXPECT_EQ(GetHistMatrix(key_, ptrs.data(), 0, out.data(), 250), VORN_E_CAPACITY);
   EXPECT_FALSE(peer_.WaitForPackets(3, std::chrono::milliseconds(100)));
@@ -344,7 +351,8 @@ TEST_F(Wire, StringMatrixGoesIn100NameBatchesImageIn2) {
   for (int i = 0; i < 201; ++i) names.push_back("s" + std::to_string(i));
   for (const auto& s : names) ptrs.push_back(s.c_str());
   peer_.AddAnswer(ReplyPacket(Cmd::kGetStringHistMatrix, 0, 100, PayloadMatrixRecords(0, 100, 3)));
-  peer_.AddAnswer(ReplyPacket(Cmd::kGetStringHistMatrix, 0, 100, PayloadMatrixRecords(100, 100, 0)));
+  peer_.AddAnswer(
+      ReplyPacket(Cmd::kGetStringHistMatrix, 0, 100, PayloadMatrixRecords(100, 100, 0)));
   peer_.AddAnswer(ReplyPacket(Cmd::kGetStringHistMatrix, 0, 1, PayloadMatrixRecords(200, 1, 199)));
   std::vector<StringValue> strs(201);
   std::memset(strs.data(), 0x77, sizeof(StringValue) * strs.size());
@@ -369,7 +377,8 @@ TEST_F(Wire, StringMatrixGoesIn100NameBatchesImageIn2) {
 
   ASSERT_TRUE(peer_.WaitForPackets(6));
   const auto packets = peer_.Packets();
-  const std::pair<uint8_t, size_t> shape[] = {{0x59, 100}, {0x59, 100}, {0x59, 1}, {0x7A, 2}, {0x7A, 2}, {0x7A, 1}};
+  const std::pair<uint8_t, size_t> shape[] = {{0x59, 100}, {0x59, 100}, {0x59, 1},
+                                              {0x7A, 2},   {0x7A, 2},   {0x7A, 1}};
   for (size_t i = 0; i < 6; ++i) {
     uint32_t time = 0;
     EXPECT_EQ(packets[i].header.command, shape[i].first);
@@ -394,7 +403,8 @@ TEST_F(Wire, StringHistoryThroughPlainAndSnappyBlocks) {
   const auto plain = dev::EncodePayloadBlock(kStringKind, all.subspan(109), false);
   ASSERT_EQ(snappy[0], 5);
   ASSERT_LT(snappy.size(), 100 * kStringKind.record_size);
-  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetStringHist, snappy, true), BlockPacket(Cmd::kGetStringHist, small, true),
+  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetStringHist, snappy, true),
+                          BlockPacket(Cmd::kGetStringHist, small, true),
                           BlockPacket(Cmd::kGetStringHist, plain)}));
   std::vector<StringValue> out(200);
   int32_t n = 0;
@@ -454,7 +464,8 @@ TEST_F(Wire, ImageBlocksOfOneArePlainOfTwoSnappy) {
   const auto two = dev::EncodePayloadBlock(kImageKind, Entries(bc, 6, 1), true);
   EXPECT_EQ(one.size(), 11u + 10008u);
   EXPECT_LT(two.size(), 2000u);
-  peer_.AddAnswer(Concat({BlockPacket(Cmd::kGetImageHist, one, true), BlockPacket(Cmd::kGetImageHist, two)}));
+  peer_.AddAnswer(
+      Concat({BlockPacket(Cmd::kGetImageHist, one, true), BlockPacket(Cmd::kGetImageHist, two)}));
   std::vector<ImageValue> out(3);
   int32_t n = 0;
   ASSERT_EQ(GetImageHistRaw(key_, "i", 0, 10, out.data(), 3, &n), VORN_OK);

@@ -1,13 +1,13 @@
 // The client-side steps of the history queries, fed records directly: the
 // sampling and statistics rules, and the skip-ahead of a full sink checked
 // against a literal run of the sampling loops.
+#include "history/history_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "history/history_steps.h"
 
 namespace vorn {
 namespace {
@@ -38,8 +38,8 @@ void FeedAll(Step& step, const std::vector<HistoryRecord>& records) {
   for (const HistoryRecord& r : records) step.Feed(r);
 }
 
-std::vector<Val> Snap(const std::vector<HistoryRecord>& records, int32_t start, int32_t end, int64_t interval,
-                      size_t limit = SIZE_MAX, uint64_t* dropped = nullptr) {
+std::vector<Val> Snap(const std::vector<HistoryRecord>& records, int32_t start, int32_t end,
+                      int64_t interval, size_t limit = SIZE_MAX, uint64_t* dropped = nullptr) {
   GrowingSink<NumericValue> sink(limit);
   SnapStep<HistoryRecord, NumericValue> step(start, end, interval, sink);
   FeedAll(step, records);
@@ -66,21 +66,24 @@ std::ostream& operator<<(std::ostream& os, const Stat& s) {
   return os << "{max " << s.max << " min " << s.min << " avg " << s.avg << "}";
 }
 
-std::vector<Stat> Stats(const std::vector<HistoryRecord>& records, int32_t start, int32_t end, int64_t interval,
-                        StatFill fill, size_t limit = SIZE_MAX, uint64_t* dropped = nullptr) {
+std::vector<Stat> Stats(const std::vector<HistoryRecord>& records, int32_t start, int32_t end,
+                        int64_t interval, StatFill fill, size_t limit = SIZE_MAX,
+                        uint64_t* dropped = nullptr) {
   GrowingSink<StatisticsValue> sink(limit);
   StatStep step(start, end, interval, fill, sink);
   FeedAll(step, records);
   step.Close();
   if (dropped) *dropped = sink.dropped();
   std::vector<Stat> out;
-  for (const StatisticsValue& s : sink.records()) out.push_back({Of(s.maximum), Of(s.minimum), Of(s.average)});
+  for (const StatisticsValue& s : sink.records())
+    out.push_back({Of(s.maximum), Of(s.minimum), Of(s.average)});
   return out;
 }
 
 TEST(SnapStep, SampleTimesBeforeTheFirstValueGetThatValue) {
   const std::vector<HistoryRecord> records = {{25, 7, 1.0}, {45, 8, 2.0}};
-  const std::vector<Val> want = {{0, 1.0, 7}, {10, 1.0, 7}, {20, 1.0, 7}, {30, 1.0, 7}, {40, 1.0, 7}, {50, 2.0, 8}};
+  const std::vector<Val> want = {{0, 1.0, 7},  {10, 1.0, 7}, {20, 1.0, 7},
+                                 {30, 1.0, 7}, {40, 1.0, 7}, {50, 2.0, 8}};
   EXPECT_EQ(Snap(records, 0, 50, 10), want);
 }
 
@@ -202,8 +205,8 @@ std::vector<Val> LiteralSnap(const std::vector<HistoryRecord>& records, int64_t 
   return out;
 }
 
-std::vector<Val> LiteralSnapRaw(const std::vector<HistoryRecord>& records, int64_t start, int64_t end,
-                                int64_t interval) {
+std::vector<Val> LiteralSnapRaw(const std::vector<HistoryRecord>& records, int64_t start,
+                                int64_t end, int64_t interval) {
   std::vector<Val> out;
   int64_t s = start;
   for (const HistoryRecord& r : records) {
@@ -245,7 +248,8 @@ TEST(SamplingSteps, MatchTheLiteralLoopsAndStopCleanlyWhenFull) {
     const size_t limit = rng() % 8;
     uint64_t dropped = 0;
     auto cut = Snap(records, start, end, interval, limit, &dropped);
-    EXPECT_EQ(cut, std::vector<Val>(snap.begin(), snap.begin() + std::min(limit, snap.size()))) << round;
+    EXPECT_EQ(cut, std::vector<Val>(snap.begin(), snap.begin() + std::min(limit, snap.size())))
+        << round;
     EXPECT_EQ(dropped, snap.size() - cut.size()) << round;
     cut = SnapRaw(records, start, end, interval, limit, &dropped);
     EXPECT_EQ(dropped, snap_raw.size() - cut.size()) << round;
@@ -264,7 +268,8 @@ TEST(StatStep, FullSinkKeepsThePrefixAndCountsTheRest) {
       const size_t limit = rng() % 6;
       uint64_t dropped = 0;
       const auto cut = Stats(records, start, end, interval, fill, limit, &dropped);
-      ASSERT_EQ(cut, std::vector<Stat>(all.begin(), all.begin() + std::min(limit, all.size()))) << round;
+      ASSERT_EQ(cut, std::vector<Stat>(all.begin(), all.begin() + std::min(limit, all.size())))
+          << round;
       EXPECT_EQ(dropped > 0, all.size() > limit) << round;
     }
   }
@@ -277,7 +282,8 @@ TEST(SamplingSteps, LongRangeWithTinyIntervalCostsOnlyTheCapacity) {
   uint64_t dropped = 0;
   EXPECT_EQ(Snap(records, INT32_MIN, INT32_MAX, 1, 3, &dropped).size(), 3u);
   EXPECT_EQ(dropped, uint64_t{UINT32_MAX} - 2);
-  EXPECT_EQ(Stats(records, INT32_MIN, INT32_MAX, 1, StatFill::kTimeFilling, 3, &dropped).size(), 3u);
+  EXPECT_EQ(Stats(records, INT32_MIN, INT32_MAX, 1, StatFill::kTimeFilling, 3, &dropped).size(),
+            3u);
   EXPECT_GT(dropped, 0u);
   const auto raw = SnapRaw(records, INT32_MIN, INT32_MAX, 1);
   EXPECT_EQ(raw.size(), 2u);

@@ -35,7 +35,8 @@ inline std::vector<uint8_t> BlockPacket(Cmd c, const std::vector<uint8_t>& block
 
 // A numeric block: Basic Data (version 1) when compressed and at least 10
 // records, else plain type 4.
-inline std::vector<uint8_t> NumericBlock(const std::vector<HistoryRecord>& records, bool compressed) {
+inline std::vector<uint8_t> NumericBlock(const std::vector<HistoryRecord>& records,
+                                         bool compressed) {
   devserver::BlockOptions options;
   options.compress = compressed;
   return devserver::EncodeHistoryBlock(records, options);
@@ -61,8 +62,8 @@ inline std::vector<HistoryRecord> Ramp(int32_t first, int32_t step, size_t n, ui
 
 // Entries viewing `payloads`, which must outlive them; time first + i * step,
 // status i.
-inline std::vector<dev::PayloadEntry> Entries(const std::vector<std::string>& payloads, int32_t first,
-                                              int32_t step) {
+inline std::vector<dev::PayloadEntry> Entries(const std::vector<std::string>& payloads,
+                                              int32_t first, int32_t step) {
   std::vector<dev::PayloadEntry> out;
   for (size_t i = 0; i < payloads.size(); ++i) {
     out.push_back({first + step * static_cast<int32_t>(i), static_cast<uint16_t>(i), payloads[i]});
