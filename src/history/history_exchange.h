@@ -67,12 +67,14 @@ template <class Blocks, class Step>
 int RunRangeQuery(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks,
                   Step& step, const SinkBase& sink) {
   using Reading = typename Blocks::Reading;
+  const uint64_t dropped_before = sink.dropped();
   const ExchangeOutcome outcome = RunHistoryExchange(proxy, cmd, request, [&](WireReader& body) {
     return blocks.Feed(body, [&](const Reading& r) { step.Feed(r); });
   });
   int result = outcome.failure;
-  if (result == VORN_OK && (outcome.capacity_status || sink.dropped() > 0))
+  if (result == VORN_OK && (outcome.capacity_status || sink.dropped() > dropped_before)) {
     result = VORN_E_CAPACITY;
+  }
   if (Step::kClose == CloseRule::kAlways ||
       (Step::kClose == CloseRule::kAfterCleanEnd && outcome.clean_end)) {
     const uint64_t dropped = sink.dropped();

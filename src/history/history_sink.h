@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -86,9 +87,15 @@ class GrowingSink final : public RecordSink<Record> {
   std::vector<Record>& records() { return records_; }
 
  private:
+  // Memory running out counts as the limit: the records so far stay and
+  // the query reports VORN_E_CAPACITY.
   Record* Claim() override {
     if (records_.size() >= limit_ || records_.size() >= UINT32_MAX) return nullptr;
-    records_.emplace_back();
+    try {
+      records_.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
     return &records_.back();
   }
 

@@ -1,5 +1,7 @@
 #include "history/numeric_blocks.h"
 
+#include <new>
+
 #include "VornProxyApi.h"
 
 namespace vorn {
@@ -27,7 +29,15 @@ int NumericBlocks::Feed(WireReader& body, FunctionRef<void(const Reading&)> feed
 
   const uint8_t* data = body.Take(head.byte_count);
   if (data == nullptr) return VORN_E_BAD_REPLY;
-  if (!decoding_) decoding_ = std::make_unique<Decoding>();
+  if (!decoding_) {
+    // Taken inside the exchange: a failure must end it like any other, so
+    // that the rest of the reply is still read.
+    try {
+      decoding_ = std::make_unique<Decoding>();
+    } catch (const std::bad_alloc&) {
+      return VORN_E_INTERNAL;
+    }
+  }
   const int32_t n =
       codec::DecodeBasicData(head.record_count, data, head.byte_count, decoding_->records,
                              codec::kMaxBlockRecords, decoding_->workspace);

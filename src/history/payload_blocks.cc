@@ -2,6 +2,8 @@
 
 #include <snappy-c.h>
 
+#include <new>
+
 #include "history/codec/history_block.h"
 
 namespace vorn {
@@ -24,7 +26,11 @@ int ExpandPayloadBlock(const PayloadKind& kind, uint32_t record_count, const uin
   // peer's word only.
   const size_t room = kind.block_records * kind.record_size;
   if (length > room || length < needed) return kExpandTooLarge;
-  out.resize(room);
+  try {
+    out.resize(room);
+  } catch (const std::bad_alloc&) {
+    return VORN_E_INTERNAL;
+  }
   size_t produced = length;
   const snappy_status status = snappy_uncompress(reinterpret_cast<const char*>(data), byte_count,
                                                  reinterpret_cast<char*>(out.data()), &produced);
