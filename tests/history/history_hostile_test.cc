@@ -170,6 +170,13 @@ TEST_F(Hostile, SnappyBlocksThatWouldPassTheExpandedBlock) {
   ExpectConnectionUsable();
 }
 
+TEST_F(Hostile, SnappyOutputBeyondTheRecordsIsIgnored) {
+  // Thirteen records' worth announced and expanded, twelve records claimed.
+  int32_t n = 0;
+  EXPECT_EQ(StringRaw(Type5(12, Compress(StringRecords(13))), &n), VORN_OK);
+  EXPECT_EQ(n, 12);
+}
+
 TEST_F(Hostile, ExpansionFailureAfterGoodBlocksKeepsTheirRecords) {
   peer_.AddAnswer(
       Concat({BlockPacket(Cmd::kGetStringHist, Type5(12, Compress(StringRecords(12))), true),
