@@ -23,5 +23,9 @@ inline constexpr int16_t kStatusBadRequest = -4;
 // 65523 bytes of a packet body.
 inline constexpr int16_t kStatusAnswerTooLarge = -5;
 // Command families add their statuses below, one line each with its meaning.
+// A request about a point the store does not have (DeletePointData).
+inline constexpr int16_t kStatusNoSuchPoint = -10;
+// A time range whose start lies after its end (DeletePointData).
+inline constexpr int16_t kStatusBadTimeRange = -11;
 
 }  // namespace vorn::dev

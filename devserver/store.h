@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/points.h"
+
 namespace vorn::dev {
 
 // Accounts that Login accepts. Seeded from the server options (the --users
@@ -23,23 +25,18 @@ struct UserAccount {
   std::string password;
 };
 
-// One stored numeric value: time in seconds since 1970, value, status.
-struct ValueRecord {
-  uint32_t time = 0;
-  double value = 0;
-  uint16_t status = 0;
-};
-
-// A numeric point with its values. The value-write commands define the order
-// and the current value.
-struct NumericPoint {
-  std::vector<ValueRecord> history;
-};
-
 struct StoreData {
   std::map<std::string, UserAccount> users;
-  // Numeric points by name.
+  // Points by name, with current value and history (devserver/points.h).
+  // The value writes create and fill them; DeletePointData removes history.
   std::map<std::string, NumericPoint> points;
+  std::map<std::string, StringPoint> string_points;
+  std::map<std::string, ImagePoint> image_points;
+  // The arrival number of the last value stored (0 before the first).
+  uint64_t arrivals = 0;
+  // Value writes whose body did not parse; nothing of them was stored. (The
+  // streamed writes have no answer to report it in; 0x45 also answers -4.)
+  uint64_t rejected_value_writes = 0;
 };
 
 class Store {

@@ -488,6 +488,90 @@ VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out,
 /* Value writes: numeric, string and image                                  */
 /* ------------------------------------------------------------------------ */
 
+/* Streamed writes (SendData, SendSinglePoint, SendMultiPoint[BigData],
+ * InitMultiPoint[BigData] and the six string and image writes) append their
+ * packets to the proxy's 1 MiB send buffer and send the whole buffer at once
+ * when the proxy is connected and no cache file waits; no answer is read.
+ * They return VORN_OK once sent. VORN_E_TRANSPORT or VORN_E_NO_CONNECTION
+ * means the values wait (in the send buffer or, with caching on, a cache
+ * file) and leave with a later write or the cache replay: do not send them
+ * again. A buffer that would overflow goes to a new cache file (caching on)
+ * or is dropped (caching off).
+ *
+ * Common to all value writes:
+ *  - count 0 returns VORN_OK at once, whatever the proxy's state;
+ *  - VORN_E_INVALID_ARGUMENT, before anything is buffered or sent, for a
+ *    point name (argument or record field) without a NUL inside its 200
+ *    bytes, and for a NULL array with a count above 0;
+ *  - a string value that fills its 200 bytes without a NUL is cut to 199;
+ *    image data always travel as the full 10000 bytes;
+ *  - VORN_E_NOT_STARTED when the proxy is not started, VORN_E_KEY for an
+ *    unregistered key. */
+
+/* The caller's bytes, taken as ready-made packets and not examined. length
+ * 0 sends the writes already waiting. A length above 1048576 (the send
+ * buffer) is refused with VORN_E_INVALID_ARGUMENT; data may be NULL when
+ * length is 0. */
+VORN_API int32_t VORN_CALL SendData(uint32_t key, const uint8_t* data, uint32_t length);
+
+/* Values of one point: packets of at most 1699 values (command 0x37). */
+VORN_API int32_t VORN_CALL SendSinglePoint(uint32_t key, const char* name,
+                                           const NumericValue* values, uint16_t count);
+
+/* Values of many points: packets of at most 112 records (command 0x36). */
+VORN_API int32_t VORN_CALL SendMultiPoint(uint32_t key, const MultiPointValue* records,
+                                          uint16_t count);
+VORN_API int32_t VORN_CALL SendMultiPointBigData(uint32_t key, const MultiPointValue* records,
+                                                 uint32_t count);
+
+/* As SendMultiPoint, with command 0x80 (initial values). */
+VORN_API int32_t VORN_CALL InitMultiPoint(uint32_t key, const MultiPointValue* records,
+                                          uint16_t count);
+VORN_API int32_t VORN_CALL InitMultiPointBigData(uint32_t key, const MultiPointValue* records,
+                                                 uint32_t count);
+
+/* Changes or inserts values in a point's history (command 0x45): one request
+ * of at most 1699 values at a time, each answered by the server. Streamed
+ * writes waiting in the send buffer stay there. Returns VORN_OK when every
+ * request succeeded, else the result of the first one that failed (later
+ * requests are not sent): a server status, VORN_E_TRANSPORT or
+ * VORN_E_NO_CONNECTION. */
+VORN_API int32_t VORN_CALL UpdatePointData(uint32_t key, const char* name,
+                                           const NumericValue* values, uint16_t count);
+VORN_API int32_t VORN_CALL UpdateBigPointData(uint32_t key, const char* name,
+                                              const NumericValue* values, uint32_t count);
+
+/* Deletes the point's history from start to end (command 0x60); both times
+ * go to the server unchanged. Returns the server's status (VORN_E_CAPACITY
+ * when any answer packet carried it), VORN_E_TRANSPORT,
+ * VORN_E_NO_CONNECTION, VORN_E_INVALID_ARGUMENT, VORN_E_NOT_STARTED or
+ * VORN_E_KEY. */
+VORN_API int32_t VORN_CALL DeletePointData(uint32_t key, const char* name, uint32_t start,
+                                           uint32_t end);
+
+/* String values of many points: packets of at most 58 records (0x52). */
+VORN_API int32_t VORN_CALL SendMultiStringPoint(uint32_t key,
+                                                const MultiStringPointValue* records,
+                                                uint16_t count);
+/* String values of one point: packets of at most 114 values (0x53). */
+VORN_API int32_t VORN_CALL SendSingleStringPoint(uint32_t key, const char* name,
+                                                 const StringValue* values, uint16_t count);
+/* As SendSingleStringPoint, with command 0x5A (history update). Streamed: no
+ * answer is read. */
+VORN_API int32_t VORN_CALL UpdateStringPointData(uint32_t key, const char* name,
+                                                 const StringValue* values, uint16_t count);
+
+/* Image values of many points: packets of at most 2 records (0x73). */
+VORN_API int32_t VORN_CALL SendMultiImagePoint(uint32_t key, const MultiImagePointValue* records,
+                                               uint16_t count);
+/* Image values of one point: packets of at most 2 values (0x74). */
+VORN_API int32_t VORN_CALL SendSingleImagePoint(uint32_t key, const char* name,
+                                                const ImageValue* values, uint16_t count);
+/* As SendSingleImagePoint, with command 0x7B (history update). Streamed: no
+ * answer is read. */
+VORN_API int32_t VORN_CALL UpdateImagePointData(uint32_t key, const char* name,
+                                                const ImageValue* values, uint16_t count);
+
 /* ------------------------------------------------------------------------ */
 /* Real-time reads                                                          */
 /* ------------------------------------------------------------------------ */

@@ -28,6 +28,10 @@ int Exchange::SendAll(const uint8_t* data, uint32_t length) {
 
 SendBuffer& Exchange::send_buffer() { return proxy_.send_; }
 
+CacheFiles& Exchange::cache() { return proxy_.cache_; }
+
+void Exchange::DropConnection() { proxy_.FailConnectionLocked(); }
+
 int Exchange::ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> fn) {
   int result = VORN_OK;
   for (;;) {

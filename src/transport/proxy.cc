@@ -22,7 +22,8 @@ VornProxyApi::VornProxyApi(bool use_cache, const char* cache_dir, uint32_t cache
       use_cache_(use_cache),
       cache_dir_(cache_dir != nullptr ? cache_dir : ""),
       cache_cap_mib_(cache_cap_mib),
-      construction_time_(static_cast<uint32_t>(std::time(nullptr))) {}
+      construction_time_(static_cast<uint32_t>(std::time(nullptr))),
+      cache_(cache_dir_, cache_cap_mib_, construction_time_) {}
 
 VornProxyApi::~VornProxyApi() {
   std::printf("VornProxyApi dispose.");
@@ -45,8 +46,11 @@ bool VornProxyApi::Connect(const char* host, uint16_t port) {
     request_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
     reply_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
     use_cache_ = use_cache_flag_ && !cache_dir_.empty();
+    // Creates the cache directory and counts what earlier runs left there.
+    if (use_cache_) cache_.StartupScan();
     started_ = true;
   }
+  if (use_cache_) cache_thread_ = std::thread([this] { CacheLoop(); });
   return true;
 }
 
@@ -69,6 +73,7 @@ void VornProxyApi::StopLocked() {
     reconnect = std::move(reconnect_thread_);
   }
   if (reconnect.joinable()) reconnect.join();
+  if (cache_thread_.joinable()) cache_thread_.join();
   // Every operation checks the started flag under the mutex, so once the
   // background threads are gone nothing else can touch the socket or buffers.
   std::lock_guard<std::mutex> lock(mu_);
@@ -82,8 +87,27 @@ void VornProxyApi::FlushOnStopLocked() {
   // Waiting writes leave before the connection closes. Unlike the request
   // path, this does not depend on the cache flag: with the socket open there
   // is nothing to lose by sending them.
-  if (send_.size == 0 || socket_.load() == platform::kInvalidSocket) return;
-  if (SendAllLocked(send_.data.get(), send_.size) == 0) send_.size = 0;
+  if (send_.size == 0) return;
+  // With caching on they must not overtake cache files still waiting, and
+  // when they cannot be sent they become the newest cache file rather than
+  // being dropped (a later run replays it). With caching off they are lost.
+  bool files_wait = use_cache_ && cache_.AnyFile();
+  if (!files_wait && socket_.load() != platform::kInvalidSocket &&
+      SendAllLocked(send_.data.get(), send_.size) == 0) {
+    send_.size = 0;
+    return;
+  }
+  if (use_cache_) {
+    cache_.Spill(send_.data.get(), send_.size, socket_.load() == platform::kInvalidSocket);
+  }
+  send_.size = 0;
+}
+
+void VornProxyApi::CacheLoop() {
+  std::unique_ptr<uint8_t[]> chunk = std::make_unique<uint8_t[]>(kReplayChunkSize);
+  do {
+    ReplayCacheFiles(*this, chunk.get());
+  } while (PauseWhileStarted(kBackgroundPauseMs));
 }
 
 int VornProxyApi::Transact(FunctionRef<int(Exchange&)> op) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "transport/cache_files.h"
 #include "transport/function_ref.h"
 #include "transport/packet.h"
 #include "transport/socket.h"
@@ -111,6 +112,11 @@ class Exchange {
   int SendAll(const uint8_t* data, uint32_t length);
 
   SendBuffer& send_buffer();
+  // The store-and-forward cache (used only while caching is on).
+  CacheFiles& cache();
+  // Closes the connection as after a transport failure (reconnection starts):
+  // for a sender that cannot finish what it began to send.
+  void DropConnection();
   VornProxyApi& proxy() { return proxy_; }
 
  private:
@@ -165,6 +171,8 @@ class VornProxyApi {
   int LoginLocked(Exchange& x);
   void StopLocked();
   void FlushOnStopLocked();
+  // The cache thread: replays the cache files every 300 ms while started.
+  void CacheLoop();
 
   const bool use_cache_flag_;
   bool use_cache_;
@@ -178,6 +186,7 @@ class VornProxyApi {
   std::mutex lifecycle_mu_;  // serialises Connect and Stop
 
   std::mutex mu_;  // the proxy mutex: guards everything below and the socket's use
+  CacheFiles cache_;
   std::string user_;
   std::string password_;
   SendBuffer send_;
@@ -191,6 +200,9 @@ class VornProxyApi {
   std::condition_variable bg_cv_;
   std::thread reconnect_thread_;
   bool reconnect_running_ = false;
+  // Started by Connect when caching is on, joined by Stop; only those two
+  // (serialised by lifecycle_mu_) touch the handle.
+  std::thread cache_thread_;
 };
 
 }  // namespace vorn

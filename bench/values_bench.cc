@@ -1,0 +1,302 @@
+// Streamed value writes against plain socket sends, and the price of the
+// store-and-forward cache.
+//
+// Run: build/dev/bench/values_bench   (prints the Google Benchmark table, then
+// one "ratio <name> <value>" line per comparison)
+//
+// Scenarios, all against one loopback sink that reads and discards:
+//   lib/<op>/<n>       one streamed write of n values through the library
+//                      (SendMultiPoint, SendSinglePoint), caching off
+//   plain/<op>/<n>     the same bytes, pre-built once, sent with a plain
+//                      send() loop
+//   cache_on, cache_off  SendSinglePoint of 1,000 values with caching on (no
+//                      cache file present) and off
+//   test_by_stamp, test_by_listing  the cache-file test as done (one look at
+//                      the directory's change time) against one directory
+//                      listing per write
+//
+// Ratios: throughput of the library over the plain loop (target >= 0.8);
+// caching off over caching on (target >= 0.9, i.e. within 10%); listing
+// cost over stamp cost (the saving of the cheap cache-file test).
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "transport/cache_files.h"
+#include "transport/packet.h"
+#include "transport/proxy.h"
+#include "values/value_writes.h"
+
+namespace {
+
+int ListenLoopback(uint16_t* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(fd, 16);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  *port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// A loopback peer that reads and discards everything sent to it.
+class Sink {
+ public:
+  Sink() {
+    listen_fd_ = ListenLoopback(&port_);
+    std::thread([this] { Accept(); }).detach();
+  }
+  uint16_t port() const { return port_; }
+
+  // A plain client socket connected to the sink.
+  // It has the library's socket options: packets leave as they are written.
+  int Connect() const {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port_);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return fd;
+  }
+
+ private:
+  void Accept() {
+    for (;;) {
+      int fd = ::accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::thread([fd] {
+        std::vector<char> buf(1 << 20);
+        while (::recv(fd, buf.data(), buf.size(), 0) > 0) {
+        }
+        ::close(fd);
+      }).detach();
+    }
+  }
+
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+Sink& TheSink() {
+  static Sink* sink = new Sink;  // lives for the process, like its threads
+  return *sink;
+}
+
+std::vector<NumericValue> Values(uint32_t n) {
+  std::vector<NumericValue> v(n);
+  for (uint32_t i = 0; i < n; ++i) v[i] = NumericValue{1700000000 + i, i * 0.5, 192};
+  return v;
+}
+
+std::vector<MultiPointValue> MultiRecords(uint32_t n) {
+  std::vector<MultiPointValue> v(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::snprintf(v[i].name, sizeof v[i].name, "plant.unit%u.temperature", i % 50);
+    v[i].value = NumericValue{1700000000 + i, i * 0.25, 192};
+  }
+  return v;
+}
+
+enum class Op { kMulti, kSingle };
+const char* const kPointName = "plant.unit1.temperature";
+
+int Write(vorn::VornProxyApi& proxy, Op op, const std::vector<MultiPointValue>& multi,
+          const std::vector<NumericValue>& single) {
+  return op == Op::kMulti
+             ? vorn::SendMultiPoint(proxy, multi.data(), static_cast<uint32_t>(multi.size()))
+             : vorn::SendSinglePoint(proxy, kPointName, single.data(),
+                                     static_cast<uint32_t>(single.size()));
+}
+
+// Proxies live for the process: Google Benchmark runs each function several
+// times, and a destroyed proxy prints its farewell into the result table.
+vorn::VornProxyApi& NewProxy(bool use_cache, const std::string& dir) {
+  return *new vorn::VornProxyApi(use_cache, dir.c_str(), 100);
+}
+
+// The bytes one write sends, captured from the library once and then sent
+// by the plain loop.
+struct Prebuilt {
+  std::vector<uint8_t> bytes;
+};
+
+Prebuilt Capture(Op op, uint32_t n) {
+  // One connection whose bytes are all kept: the library writes once, stops
+  // (closing the connection), and what arrived is the pre-built stream.
+  uint16_t port = 0;
+  int listen_fd = ListenLoopback(&port);
+  Prebuilt out;
+  std::thread reader([&] {
+    int fd = ::accept(listen_fd, nullptr, nullptr);
+    uint8_t buf[65536];
+    for (ssize_t got; (got = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+      out.bytes.insert(out.bytes.end(), buf, buf + got);
+    }
+    ::close(fd);
+  });
+  {
+    vorn::VornProxyApi& proxy = NewProxy(false, "");
+    if (!proxy.Connect("127.0.0.1", port)) std::abort();
+    auto multi = MultiRecords(op == Op::kMulti ? n : 0);
+    auto single = Values(op == Op::kSingle ? n : 0);
+    if (Write(proxy, op, multi, single) != 0) std::abort();
+    proxy.Stop();
+  }
+  reader.join();
+  ::close(listen_fd);
+  return out;
+}
+
+void SendPlain(int fd, const Prebuilt& p) {
+  for (size_t at = 0; at < p.bytes.size();) {
+    ssize_t n = ::send(fd, p.bytes.data() + at, p.bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) std::abort();
+    at += static_cast<size_t>(n);
+  }
+}
+
+void BM_Library(benchmark::State& state, Op op) {
+  uint32_t n = static_cast<uint32_t>(state.range(0));
+  vorn::VornProxyApi& proxy = NewProxy(false, "");
+  if (!proxy.Connect("127.0.0.1", TheSink().port())) {
+    state.SkipWithError("no sink");
+    return;
+  }
+  auto multi = MultiRecords(op == Op::kMulti ? n : 0);
+  auto single = Values(op == Op::kSingle ? n : 0);
+  for (auto _ : state) {
+    if (Write(proxy, op, multi, single) != 0) state.SkipWithError("write failed");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  proxy.Stop();
+}
+
+void BM_Plain(benchmark::State& state, Op op) {
+  Prebuilt p = Capture(op, static_cast<uint32_t>(state.range(0)));
+  int fd = TheSink().Connect();
+  for (auto _ : state) SendPlain(fd, p);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ::close(fd);
+}
+
+std::string MakeCacheDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vorn-bench-XXXXXX").string();
+  std::string dir = ::mkdtemp(tmpl.data());
+  // A directory that has not changed for a moment: its change time is final.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return dir;
+}
+
+void BM_Caching(benchmark::State& state, bool use_cache) {
+  std::string dir = use_cache ? MakeCacheDir() : "";
+  vorn::VornProxyApi& proxy = NewProxy(use_cache, dir);
+  if (!proxy.Connect("127.0.0.1", TheSink().port())) {
+    state.SkipWithError("no sink");
+    return;
+  }
+  auto values = Values(1000);
+  for (auto _ : state) {
+    if (vorn::SendSinglePoint(proxy, kPointName, values.data(), 1000) != 0) {
+      state.SkipWithError("write failed");
+    }
+  }
+  proxy.Stop();
+  if (use_cache) std::filesystem::remove_all(dir);
+}
+
+void BM_TestByStamp(benchmark::State& state) {
+  std::string dir = MakeCacheDir();
+  vorn::CacheFiles cache(dir, 100, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(cache.AnyFile());
+  std::filesystem::remove_all(dir);
+}
+
+void BM_TestByListing(benchmark::State& state) {
+  std::string dir = MakeCacheDir();
+  std::vector<vorn::platform::FileEntry> files;
+  for (auto _ : state) {
+    vorn::platform::ListFiles(dir, vorn::kCacheFileSuffix, &files);
+    benchmark::DoNotOptimize(files.empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK_CAPTURE(BM_Library, multi, Op::kMulti)->Arg(1000)->Arg(100000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, multi, Op::kMulti)->Arg(1000)->Arg(100000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Library, single, Op::kSingle)->Arg(1000)->Arg(100000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Plain, single, Op::kSingle)->Arg(1000)->Arg(100000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Caching, cache_on, true)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Caching, cache_off, false)->UseRealTime();
+BENCHMARK(BM_TestByStamp);
+BENCHMARK(BM_TestByListing);
+
+// Keeps each benchmark's real time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // One time per benchmark: its run, or with repetitions the median.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Iteration && times_.count(r.run_name.str()) == 0) {
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+      } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+      }
+    }
+  }
+  // Time of `reference` over time of `measured`: the throughput of
+  // `measured` relative to `reference`, or the saving factor.
+  void PrintRatio(const char* label, const std::string& reference, const std::string& measured) {
+    auto a = times_.find(reference);
+    auto b = times_.find(measured);
+    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+    std::printf("ratio %s %.3f\n", label, a->second / b->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The table may end inside a colour sequence: the ratios start a line.
+  std::printf("\n");
+  std::fflush(stdout);
+  for (const char* op : {"multi", "single"}) {
+    for (const char* n : {"1000", "100000"}) {
+      std::string suffix = std::string(op) + "/" + n + "/real_time";
+      std::string label =
+          std::string(op == std::string("multi") ? "SendMultiPoint_" : "SendSinglePoint_") + n;
+      reporter.PrintRatio(label.c_str(), "BM_Plain/" + suffix, "BM_Library/" + suffix);
+    }
+  }
+  reporter.PrintRatio("cache_on_vs_off", "BM_Caching/cache_off/real_time",
+                      "BM_Caching/cache_on/real_time");
+  reporter.PrintRatio("cache_test_listing_over_stamp", "BM_TestByListing", "BM_TestByStamp");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,131 @@
+#include "devserver/values_handlers.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devserver/status.h"
+
+namespace vorn::dev {
+namespace {
+
+// Reads one value of each kind; the reader's sticky flag reports failure.
+void ReadValue(WireReader& r, ValueRecord* v) {
+  v->time = r.U32();
+  v->value = r.F64();
+  v->status = r.U16();
+}
+
+void ReadValue(WireReader& r, StringRecord* v) {
+  v->time = r.U32();
+  v->value = std::string(r.Str());
+  v->status = r.U16();
+}
+
+void ReadValue(WireReader& r, ImageRecord* v) {
+  v->time = r.U32();
+  if (const uint8_t* p = r.Take(kImageBytes)) v->data.assign(p, p + kImageBytes);
+  v->status = r.U16();
+}
+
+template <class Record>
+using Named = std::vector<std::pair<std::string, Record>>;
+
+enum class Shape {
+  kMulti,   // every record carries its point name
+  kSingle,  // one point name, then the records
+};
+
+// The body's (name, value) pairs, or false when it does not parse exactly.
+template <class Record>
+bool Parse(const Request& req, Shape shape, Named<Record>* out) {
+  WireReader r = req.reader();
+  std::string name;
+  if (shape == Shape::kSingle) name = std::string(r.Str());
+  for (uint16_t i = 0; i < req.header.count && r.ok(); ++i) {
+    if (shape == Shape::kMulti) name = std::string(r.Str());
+    Record v;
+    ReadValue(r, &v);
+    if (name.empty()) return false;
+    out->emplace_back(name, std::move(v));
+  }
+  return r.ok() && r.remaining() == 0 && (shape == Shape::kMulti || !name.empty());
+}
+
+enum class Mode { kAdd, kUpsert };
+
+template <class Record>
+using PointMap = std::map<std::string, Point<Record>> StoreData::*;
+
+template <class Record>
+Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode) {
+  return [&store, map, shape, mode](Session&, const Request& req, Reply& reply) {
+    Named<Record> values;
+    bool ok = Parse(req, shape, &values);
+    store.Locked([&](StoreData& d) {
+      if (!ok) {
+        ++d.rejected_value_writes;
+        return;
+      }
+      for (auto& [name, v] : values) {
+        v.arrival = ++d.arrivals;
+        Point<Record>& point = (d.*map)[name];
+        if (mode == Mode::kAdd) {
+          AddValue(point, v);
+        } else {
+          UpsertValue(point, v);
+        }
+      }
+    });
+    // Only UpdatePointData's answer is sent; the streamed writes have none.
+    if (!ok) reply.Fail(kStatusBadRequest);
+  };
+}
+
+void HandleDeletePointData(Store& store, const Request& req, Reply& reply) {
+  WireReader r = req.reader();
+  std::string name(r.Str());
+  uint32_t start = r.U32();
+  uint32_t end = r.U32();
+  if (!r.ok() || r.remaining() != 0) {
+    reply.Fail(kStatusBadRequest);
+    return;
+  }
+  if (start > end) {
+    reply.Fail(kStatusBadTimeRange);
+    return;
+  }
+  bool found = store.Locked([&](StoreData& d) {
+    auto it = d.points.find(name);
+    if (it == d.points.end()) return false;
+    DeleteRange(it->second, start, end);
+    return true;
+  });
+  if (!found) reply.Fail(kStatusNoSuchPoint);
+}
+
+}  // namespace
+
+void RegisterValueHandlers(HandlerTable& table, Store& store) {
+  PointMap<ValueRecord> numeric = &StoreData::points;
+  PointMap<StringRecord> strings = &StoreData::string_points;
+  PointMap<ImageRecord> images = &StoreData::image_points;
+  table.Register(Cmd::kSendMultiPoint, ValueWrite(store, numeric, Shape::kMulti, Mode::kAdd));
+  table.Register(Cmd::kInitMultiPoint, ValueWrite(store, numeric, Shape::kMulti, Mode::kAdd));
+  table.Register(Cmd::kSendSinglePoint, ValueWrite(store, numeric, Shape::kSingle, Mode::kAdd));
+  table.Register(Cmd::kUpdatePointData, ValueWrite(store, numeric, Shape::kSingle, Mode::kUpsert));
+  table.Register(Cmd::kSendMultiStringPoint, ValueWrite(store, strings, Shape::kMulti, Mode::kAdd));
+  table.Register(Cmd::kSendSingleStringPoint,
+                 ValueWrite(store, strings, Shape::kSingle, Mode::kAdd));
+  table.Register(Cmd::kUpdateStringPointData,
+                 ValueWrite(store, strings, Shape::kSingle, Mode::kUpsert));
+  table.Register(Cmd::kSendMultiImagePoint, ValueWrite(store, images, Shape::kMulti, Mode::kAdd));
+  table.Register(Cmd::kSendSingleImagePoint, ValueWrite(store, images, Shape::kSingle, Mode::kAdd));
+  table.Register(Cmd::kUpdateImagePointData,
+                 ValueWrite(store, images, Shape::kSingle, Mode::kUpsert));
+  table.Register(Cmd::kDeletePointData, [&store](Session&, const Request& req, Reply& reply) {
+    HandleDeletePointData(store, req, reply);
+  });
+}
+
+}  // namespace vorn::dev

@@ -1,0 +1,137 @@
+// POSIX implementation of the file primitives.
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vorn::platform {
+
+bool MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<FileEntry>* out) {
+  out->clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
+      continue;
+    }
+    struct stat st {};
+    // A file deleted between readdir and here is simply not listed.
+    if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    out->push_back(FileEntry{std::string(name), static_cast<uint64_t>(st.st_size)});
+  }
+  ::closedir(d);
+  return true;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameNoReplace(const std::string& from, const std::string& to, bool* exists) {
+  *exists = false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) {
+    *exists = true;
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the no-replace rename: a hard link fails on an
+  // existing name just the same.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    *exists = errno == EEXIST;
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool DirectoryChangeTime(const std::string& dir, TimeStamp* out) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  out->sec = st.st_mtim.tv_sec;
+  out->nsec = st.st_mtim.tv_nsec;
+  return true;
+}
+
+TimeStamp WallClock() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return TimeStamp{ts.tv_sec, ts.tv_nsec};
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File File::CreateNew(const std::string& path, bool* exists) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  *exists = fd < 0 && errno == EEXIST;
+  return File(fd);
+}
+
+File File::OpenForReading(const std::string& path) {
+  return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+bool File::WriteAll(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+long File::Read(void* buf, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool File::TryLockExclusive() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+bool File::StillLinked() {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
+void File::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace vorn::platform
+
+#endif  // _WIN32

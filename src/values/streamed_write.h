@@ -1,0 +1,55 @@
+// The streamed write: every value write that sends without waiting for an
+// answer (numeric, string and image; single-point and multi-point) runs this
+// one procedure, driven by a description of its packets.
+//
+// Under the proxy mutex, the records are cut into packets of at most
+// `records_per_packet` records in the caller's order and appended to the send
+// buffer. At the end the whole buffer is sent when the proxy is connected and
+// no cache file waits; otherwise it stays for a later write and the result is
+// -1002. A buffer that would overflow on the way is sent when it can be,
+// else spilled to a cache file (caching on) or dropped (caching off). The
+// server sees the same packets in the same order as if each had been sent on
+// its own; a write costs one send of the buffered bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transport/function_ref.h"
+#include "transport/packet.h"
+#include "transport/wire.h"
+
+namespace vorn {
+
+class Exchange;
+class VornProxyApi;
+
+// The callables are referred to, not kept: they must outlive the call of
+// RunStreamedWrite (name them as locals; a lambda written inside the braces
+// of the description dies before the write runs).
+struct StreamedWrite {
+  Cmd command;
+  uint32_t records_per_packet;
+  // The size of a packet of n records as estimated before it is written. The
+  // buffer is spilled or dropped when this would not fit, so it decides where
+  // cache files are cut. It may fall short of the real size: the packet is
+  // then written against the exact room left, never past the buffer.
+  FunctionRef<size_t(uint32_t n)> estimate;
+  // Writes the body of the records [first, first + n).
+  FunctionRef<void(WireWriter& w, uint32_t first, uint32_t n)> encode;
+};
+
+// Runs a streamed write of `count` records. REQUIRES: count > 0 and every
+// name already checked (nothing is refused once packets are being written).
+int RunStreamedWrite(VornProxyApi& proxy, const StreamedWrite& op, uint32_t count);
+
+// Steps shared with SendData. They run under the proxy mutex.
+// Empties the send buffer to make room: sent when it can go out now, else
+// into a new cache file (caching on) or dropped (caching off).
+void MakeRoomLocked(Exchange& x);
+// Sends the whole send buffer when the proxy is connected and no cache file
+// waits (then empties it): 0, -1002 or -1003. Otherwise -1002 and the buffer
+// keeps its bytes.
+int DeliverLocked(Exchange& x);
+
+}  // namespace vorn

@@ -1,0 +1,441 @@
+// Streamed writes that cannot be delivered: waiting in the send buffer,
+// dropped or spilled to cache files, replayed by the cache thread, kept over
+// a stop. Byte order on the wire against the scripted peer; what arrives in
+// the end against a devserver that is stopped and started again.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VornProxyApi.h"
+#include "support/restartable_server.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "transport/cache_files.h"
+#include "transport/proxy.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBaseTime = 1700000000;
+
+std::vector<NumericValue> Numbered(uint32_t first, uint32_t n) {
+  std::vector<NumericValue> v(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    v[i] = NumericValue{kBaseTime + first + i, static_cast<double>(first + i), 0};
+  }
+  return v;
+}
+
+// The bytes of one SendSinglePoint packet with values first .. first+n-1.
+std::vector<uint8_t> SinglePointPacket(const std::string& name, uint32_t first, uint32_t n) {
+  std::vector<NumericValue> values = Numbered(first, n);
+  std::vector<uint8_t> body = BuildBody([&](WireWriter& w) {
+    w.Str(name);
+    for (const NumericValue& v : values) {
+      w.U32(v.time);
+      w.F64(v.value);
+      w.U16(v.status);
+    }
+  });
+  return MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), static_cast<uint16_t>(n), 0, 0,
+                    body, 0);
+}
+
+// The request that confirms a replayed file: PerformanceCheck, no body.
+std::vector<uint8_t> Confirmation() {
+  return MakePacket(static_cast<uint8_t>(Cmd::kPerformanceCheck), 1, 0, 0, {}, 1);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> CacheFileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int32_t Write(uint32_t key, const char* point, uint32_t first, uint32_t n) {
+  std::vector<NumericValue> values = Numbered(first, n);
+  return SendSinglePoint(key, point, values.data(), static_cast<uint16_t>(n));
+}
+
+// A request makes the proxy find out that the server has gone; afterwards
+// it is disconnected (the server's port refuses until the next start).
+void NoticeServerGone(uint32_t key) {
+  PerformanceInfo info[1];
+  int32_t count = 0;
+  EXPECT_NE(PerformanceCheck(key, info, 1, &count), VORN_OK);
+  EXPECT_EQ(IsConnected(key), 0);
+}
+
+// The values a run stored for a point, in the order they arrived.
+std::vector<double> Arrived(RestartableServer& server, const std::string& point) {
+  std::vector<double> out;
+  for (auto& run : server.NumericRuns()) {
+    auto it = run.find(point);
+    if (it == run.end()) continue;
+    std::vector<dev::ValueRecord> h = it->second.history;
+    std::stable_sort(h.begin(), h.end(),
+                     [](const auto& a, const auto& b) { return a.arrival < b.arrival; });
+    for (const auto& r : h) out.push_back(r.value);
+  }
+  return out;
+}
+
+std::vector<double> Range(uint32_t first, uint32_t n) {
+  std::vector<double> v(n);
+  for (uint32_t i = 0; i < n; ++i) v[i] = first + i;
+  return v;
+}
+
+// Holds an exclusive lock on a file, as a second replayer would: the
+// proxy's replay then leaves the file alone.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~FileLock() { Release(); }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(CacheFilesOnTheWire, AWaitingFileHoldsWritesBackAndRequestsLeaveThemInPlace) {
+  TempDir dir;
+  std::vector<uint8_t> old_packet = SinglePointPacket("old", 100, 2);
+  std::string file = dir.File("1000.cache");
+  WriteFile(file, old_packet);
+  FileLock lock(file);  // the file cannot be replayed for now
+
+  ScriptedPeer peer;
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+
+  // Connected, but a cache file waits: the writes stay in the send buffer.
+  EXPECT_EQ(Write(key, "p", 1, 1), VORN_E_TRANSPORT);
+  // A request goes out at once and leaves the waiting writes where they are.
+  std::vector<NumericValue> update = Numbered(2, 1);
+  EXPECT_EQ(UpdatePointData(key, "p", update.data(), 1), VORN_OK);
+  EXPECT_EQ(Write(key, "p", 3, 1), VORN_E_TRANSPORT);
+  ASSERT_EQ(peer.Packets().size(), 1u);
+
+  lock.Release();
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(file); })) << "the cache thread replays it";
+  EXPECT_EQ(Write(key, "p", 4, 1), VORN_OK);
+  ASSERT_TRUE(peer.WaitForPackets(6));
+  std::vector<uint8_t> update_packet = SinglePointPacket("p", 2, 1);
+  update_packet[0] = static_cast<uint8_t>(Cmd::kUpdatePointData);
+  // The file first, confirmed, then the waiting writes in order with the new one.
+  EXPECT_EQ(peer.RawStream(0),
+            Concat({update_packet, old_packet, Confirmation(), SinglePointPacket("p", 1, 1),
+                    SinglePointPacket("p", 3, 1), SinglePointPacket("p", 4, 1)}));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(CacheFilesOnTheWire, FilesGoByNumberAndAFailedReplayIsSentAgainWhole) {
+  TempDir dir;
+  // "10" sorts before "9" by name; the numbers decide.
+  std::vector<uint8_t> nine = Concat({SinglePointPacket("a", 0, 3), SinglePointPacket("a", 3, 3)});
+  std::vector<uint8_t> ten = SinglePointPacket("a", 6, 3);
+  WriteFile(dir.File("10.cache"), ten);
+  WriteFile(dir.File("9.cache"), nine);
+
+  ScriptedPeer peer;
+  // The connection dies before the first file is confirmed: whether the
+  // server read it is unknown, so it stays.
+  peer.AddStep({CloseConnection()});
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  ASSERT_TRUE(WaitUntil([&] { return CacheFileNames(dir.path()).empty(); }));
+  ASSERT_TRUE(peer.WaitForPackets(2 + 1 + 2 + 1 + 1 + 1));
+  EXPECT_EQ(peer.RawStream(0), Concat({nine, Confirmation()}));
+  EXPECT_EQ(peer.RawStream(1), Concat({nine, Confirmation(), ten, Confirmation()}));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(CacheFilesOnTheWire, AStopBehindWaitingFilesMakesTheBufferTheNewestFile) {
+  TempDir dir;
+  std::string file = dir.File("1000.cache");
+  WriteFile(file, SinglePointPacket("old", 0, 1));
+  FileLock lock(file);
+  ScriptedPeer peer;
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  EXPECT_EQ(Write(key, "p", 1, 2), VORN_E_TRANSPORT);
+  // Connected, but sending now would put these writes before the older file.
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+  std::vector<std::string> names = CacheFileNames(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  uint32_t number = 0;
+  ASSERT_TRUE(ParseCacheFileName(names[0] == "1000.cache" ? names[1] : names[0], &number));
+  EXPECT_GT(number, 1000u);
+  EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), number)), SinglePointPacket("p", 1, 2));
+  EXPECT_TRUE(peer.Packets().empty());
+}
+
+TEST(CacheFilesOnTheWire, AReplayNeverInterleavesWithRequestsOfOtherThreads) {
+  TempDir dir;
+  // A file of 1 MiB in many packets, replayed while another thread sends
+  // requests on the same connection.
+  std::vector<uint8_t> file;
+  for (uint32_t i = 0; i < 40; ++i) {
+    std::vector<uint8_t> p = SinglePointPacket("r", i * 1699, 1699);
+    file.insert(file.end(), p.begin(), p.end());
+  }
+  WriteFile(dir.File("7.cache"), file);
+  ScriptedPeer peer;
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
+  std::atomic<bool> go{false};
+  std::thread requests([&] {
+    while (!go) std::this_thread::yield();
+    std::vector<NumericValue> v = Numbered(0, 1);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(UpdatePointData(key, "q", v.data(), 1), VORN_OK);
+  });
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  go = true;
+  requests.join();
+  ASSERT_TRUE(WaitUntil([&] { return CacheFileNames(dir.path()).empty(); }));
+  ASSERT_TRUE(peer.WaitForPackets(40 + 1 + 50));
+  EXPECT_EQ(peer.Connections(), 1u) << "the stream stayed whole";
+  // The file's packets and its confirmation stand together.
+  std::vector<Packet> packets = peer.Packets();
+  auto first = std::find_if(packets.begin(), packets.end(), [](const Packet& p) {
+    return p.header.command == static_cast<uint8_t>(Cmd::kSendSinglePoint);
+  });
+  ASSERT_LE(first + 41, packets.end());
+  for (auto it = first; it != first + 40; ++it) {
+    EXPECT_EQ(it->header.command, static_cast<uint8_t>(Cmd::kSendSinglePoint));
+  }
+  EXPECT_EQ((first + 40)->header.command, static_cast<uint8_t>(Cmd::kPerformanceCheck));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(CacheFilesOnTheWire, WithCachingOffCacheFilesHoldNothingBack) {
+  TempDir dir;
+  WriteFile(dir.File("5.cache"), SinglePointPacket("x", 0, 1));
+  ScriptedPeer peer;
+  for (uint8_t use_cache : {0, 1}) {
+    // Caching off: the flag is 0, or no directory is named.
+    uint32_t key = 0;
+    ASSERT_EQ(InitCommunicationKey(&key, use_cache, use_cache ? "" : dir.path().c_str(), 10),
+              VORN_OK);
+    ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+    EXPECT_EQ(Write(key, "p", 0, 1), VORN_OK);
+    EXPECT_EQ(DisposeKey(key), VORN_OK);
+  }
+  ASSERT_TRUE(peer.WaitForPackets(2));
+  EXPECT_EQ(CacheFileNames(dir.path()), std::vector<std::string>{"5.cache"});
+}
+
+class RestartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.Start()); }
+
+  uint32_t Connect(uint8_t use_cache, const std::string& dir, uint32_t cap_mib) {
+    uint32_t key = 0;
+    EXPECT_EQ(InitCommunicationKey(&key, use_cache, dir.c_str(), cap_mib), VORN_OK);
+    EXPECT_EQ(ConnectToServer(key, "127.0.0.1", server_.port()), VORN_OK);
+    return key;
+  }
+  void StopServer(uint32_t key) {
+    server_.Stop();
+    NoticeServerGone(key);
+  }
+  void RestartServer(uint32_t key) {
+    ASSERT_TRUE(server_.Start());
+    ASSERT_TRUE(WaitUntil([&] { return IsConnected(key) == 1; }));
+  }
+  // Waits until the running server holds `n` values of the point.
+  bool WaitForValues(const std::string& point, size_t n) {
+    return WaitUntil([&] { return Arrived(server_, point).size() >= n; });
+  }
+
+  RestartableServer server_;
+};
+
+TEST_F(RestartTest, ADisconnectedWriteWaitsAndLeavesWithTheNextOne) {
+  uint32_t key = Connect(0, "", 0);
+  EXPECT_EQ(Write(key, "p", 0, 5), VORN_OK);
+  // A server that stops before reading what was sent loses it: no streamed
+  // write is acknowledged. The test stops it only once it has read.
+  ASSERT_TRUE(WaitForValues("p", 5));
+  StopServer(key);
+  EXPECT_EQ(Write(key, "p", 5, 5), VORN_E_TRANSPORT);
+  RestartServer(key);
+  EXPECT_EQ(Write(key, "p", 10, 5), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 15));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, 15));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+// Packets of 1699 values to a 1-character point: 14 + 1 + 1699 * 14 bytes.
+constexpr uint32_t kFull = 1699;
+constexpr uint32_t kFullPacket = 14 + 1 + kFull * 14;
+constexpr uint32_t kPacketsPerBuffer = kSendBufferSize / kFullPacket;  // 44
+
+TEST_F(RestartTest, CachingOffDropsTheWaitingWritesOnceTheBufferWouldOverflow) {
+  uint32_t key = Connect(0, "", 0);
+  StopServer(key);
+  // One packet more than the buffer holds: the first 44 are dropped for it.
+  for (uint32_t i = 0; i <= kPacketsPerBuffer; ++i) {
+    ASSERT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_TRANSPORT);
+  }
+  RestartServer(key);
+  uint32_t next = (kPacketsPerBuffer + 1) * kFull;
+  EXPECT_EQ(Write(key, "p", next, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", kFull + 1));
+  EXPECT_EQ(Arrived(server_, "p"), Range(kPacketsPerBuffer * kFull, kFull + 1));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST_F(RestartTest, CachingOnSpillsNumberedFilesAndReplaysThemInOrder) {
+  TempDir dir;
+  uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+  uint32_t key = Connect(1, dir.path(), 100);
+  uint32_t after = static_cast<uint32_t>(std::time(nullptr));
+  StopServer(key);
+  // Two buffers' worth and a bit: two spills, the rest waits in the buffer.
+  uint32_t packets = 2 * kPacketsPerBuffer + 3;
+  for (uint32_t i = 0; i < packets; ++i) {
+    ASSERT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_TRANSPORT);
+  }
+  std::vector<std::string> names = CacheFileNames(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  uint32_t first = 0, second = 0;
+  ASSERT_TRUE(ParseCacheFileName(names[0], &first) && ParseCacheFileName(names[1], &second));
+  if (first > second) std::swap(first, second);
+  // Numbered from the construction time of the proxy, one up per file.
+  EXPECT_GE(first, before);
+  EXPECT_LE(first, after);
+  EXPECT_EQ(second, first + 1);
+  // A file holds exactly the packets the buffer held: 44 whole packets.
+  std::vector<uint8_t> bytes = ReadFile(CacheFilePath(dir.path(), first));
+  ASSERT_EQ(bytes.size(), kPacketsPerBuffer * kFullPacket);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + kFullPacket),
+            SinglePointPacket("p", 0, kFull));
+
+  RestartServer(key);
+  ASSERT_TRUE(WaitUntil([&] { return CacheFileNames(dir.path()).empty(); }));
+  uint32_t next = packets * kFull;
+  EXPECT_EQ(Write(key, "p", next, 1), VORN_OK) << "no file left: the buffer goes out";
+  ASSERT_TRUE(WaitForValues("p", next + 1));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, next + 1));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+// Every cache file holds whole packets of the given commands and fits the
+// send buffer.
+void ExpectWholePackets(const std::string& dir, std::initializer_list<Cmd> commands) {
+  for (const std::string& name : CacheFileNames(dir)) {
+    std::vector<uint8_t> bytes = ReadFile(dir + "/" + name);
+    EXPECT_LE(bytes.size(), kSendBufferSize) << name;
+    size_t at = 0;
+    while (at + kHeaderSize <= bytes.size()) {
+      PacketHeader h = DecodeHeader(bytes.data() + at);
+      EXPECT_NE(std::find(commands.begin(), commands.end(), static_cast<Cmd>(h.command)),
+                commands.end());
+      ASSERT_GE(h.length, kHeaderSize) << name << " at " << at;
+      at += h.length;
+    }
+    EXPECT_EQ(at, bytes.size()) << name << " ends inside a packet";
+  }
+}
+
+TEST_F(RestartTest, HugeWritesWhileAwayNeverOverrunTheBuffer) {
+  TempDir dir;
+  uint32_t key = Connect(1, dir.path(), 4096);
+  StopServer(key);
+  // 60,000 records whose 199-character names make each one a byte longer on
+  // the wire than the estimate counts, and 300 images of 10,000 bytes.
+  constexpr uint32_t kRecords = 60000;
+  std::vector<MultiPointValue> records(kRecords);
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    std::memset(records[i].name, 'a' + i % 26, VORN_NAME_SIZE - 1);
+    records[i].value = NumericValue{kBaseTime + i, static_cast<double>(i), 0};
+  }
+  EXPECT_EQ(SendMultiPointBigData(key, records.data(), kRecords), VORN_E_TRANSPORT);
+  constexpr uint16_t kImages = 300;
+  std::vector<MultiImagePointValue> images(kImages);
+  for (uint16_t i = 0; i < kImages; ++i) {
+    std::snprintf(images[i].name, sizeof images[i].name, "camera");
+    images[i].value.time = kBaseTime + i;
+    images[i].value.data[0] = static_cast<uint8_t>(i);
+  }
+  EXPECT_EQ(SendMultiImagePoint(key, images.data(), kImages), VORN_E_TRANSPORT);
+  EXPECT_GE(CacheFileNames(dir.path()).size(), 15u);
+  ExpectWholePackets(dir.path(), {Cmd::kSendMultiPoint, Cmd::kSendMultiImagePoint});
+
+  RestartServer(key);
+  ASSERT_TRUE(
+      WaitUntil([&] { return SendData(key, nullptr, 0) == VORN_OK; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitUntil([&] {
+    return server_.server()->store().Locked(
+        [](dev::StoreData& d) { return d.arrivals >= kRecords + kImages; });
+  }));
+  server_.server()->store().Locked([&](dev::StoreData& d) {
+    EXPECT_EQ(d.arrivals, kRecords + kImages) << "each value once";
+    const auto& a = d.points.at(std::string(VORN_NAME_SIZE - 1, 'a')).history;
+    ASSERT_EQ(a.size(), kRecords / 26 + 1);
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].value, 26.0 * k);
+    EXPECT_EQ(d.image_points.at("camera").history.size(), kImages);
+  });
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST_F(RestartTest, AStopKeepsUndeliverableWritesForTheNextRun) {
+  TempDir dir;
+  uint32_t key = Connect(1, dir.path(), 100);
+  EXPECT_EQ(Write(key, "p", 0, 3), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 3));
+  StopServer(key);
+  EXPECT_EQ(Write(key, "p", 3, 3), VORN_E_TRANSPORT);
+  // Disposing of the key while disconnected: the waiting bytes become the
+  // newest cache file instead of being lost.
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+  ASSERT_EQ(CacheFileNames(dir.path()).size(), 1u);
+
+  // A later proxy on the same directory replays it once it connects.
+  ASSERT_TRUE(server_.Start());
+  uint32_t later = Connect(1, dir.path(), 100);
+  ASSERT_TRUE(WaitUntil([&] { return CacheFileNames(dir.path()).empty(); }));
+  EXPECT_EQ(Write(later, "p", 6, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 7));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, 7));
+  EXPECT_EQ(DisposeKey(later), VORN_OK);
+}
+
+}  // namespace
+}  // namespace vorn::testing
