@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/history_settings.h"
 #include "devserver/points.h"
 
 namespace vorn::dev {
@@ -37,6 +38,9 @@ struct StoreData {
   // Value writes whose body did not parse; nothing of them was stored. (The
   // streamed writes have no answer to report it in; 0x45 also answers -4.)
   uint64_t rejected_value_writes = 0;
+  // How the history commands answer (devserver/history_settings.h); tests
+  // change it while the server runs.
+  HistoryReplySettings history_replies;
 };
 
 class Store {
