@@ -107,8 +107,8 @@ TEST_F(EndToEnd, NumericHistoryReadsTheSameCompressedAndPlain) {
   ASSERT_EQ(packed.raw.size(), 2801u);
   for (size_t i = 0; i < packed.raw.size(); ++i) {
     const NumericValue& w = written[100 + i];
-    ASSERT_EQ(Get(packed.raw[i].time), w.time) << i;
-    ASSERT_EQ(Get(packed.raw[i].status), w.status) << i;
+    ASSERT_EQ(Get(packed.raw[i].time), Get(w.time)) << i;
+    ASSERT_EQ(Get(packed.raw[i].status), Get(w.status)) << i;
     ASSERT_EQ(Get(packed.raw[i].value), codec::RoundToValueText(w.value)) << i;
   }
   EXPECT_TRUE(SameBytes(packed.raw, plain.raw));
