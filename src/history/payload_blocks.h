@@ -46,9 +46,9 @@ struct PayloadKind {
 inline constexpr PayloadKind kStringKind{208, VORN_STRING_VALUE_SIZE, 10, 100};
 inline constexpr PayloadKind kImageKind{10008, VORN_IMAGE_SIZE, 2, 5};
 
-// Snappy's statuses, and the code of a block that never reaches Snappy.
+// The codes of an expansion that fails before or instead of Snappy's own
+// status (1 invalid input, 2 output too small).
 inline constexpr int kExpandMalformed = -1;
-inline constexpr int kExpandSnappyInvalid = VORN_E_SNAPPY_INVALID_INPUT;
 inline constexpr int kExpandTooLarge = VORN_E_SNAPPY_BUFFER_TOO_SMALL;
 
 // Expands the data of a type-5 block of `record_count` records into `out`
