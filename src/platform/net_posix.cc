@@ -104,6 +104,8 @@ void ShutdownAndClose(SocketHandle s) {
   ::close(s);
 }
 
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
 void Shutdown(SocketHandle s) {
   if (s != kInvalidSocket) ::shutdown(s, SHUT_RDWR);
 }
@@ -126,7 +128,7 @@ Wait WaitWritable(SocketHandle s, int timeout_ms) { return WaitFor(s, POLLOUT, t
 long ReceiveSome(SocketHandle s, void* buf, size_t len) {
   ssize_t n;
   do {
-    n = ::recv(s, buf, len, 0);
+    n = ::recv(s, buf, len, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   return static_cast<long>(n);
 }
@@ -134,7 +136,7 @@ long ReceiveSome(SocketHandle s, void* buf, size_t len) {
 long SendSome(SocketHandle s, const void* buf, size_t len) {
   ssize_t n;
   do {
-    n = ::send(s, buf, len, MSG_NOSIGNAL);
+    n = ::send(s, buf, len, MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   return static_cast<long>(n);
 }

@@ -74,25 +74,42 @@ void SocketShutdown(SocketVar& var) {
   if (s != platform::kInvalidSocket) platform::Shutdown(s);
 }
 
+namespace {
+
+// One send or receive: tried at once, and only when nothing can move yet
+// after a readiness wait, so a ready socket costs one call. Returns the bytes
+// moved, 0 for a timed-out wait, -1 on error, or what `io` gives otherwise.
+template <class Io>
+long TryThenWait(platform::SocketHandle s, platform::Wait (*wait)(platform::SocketHandle, int),
+                 Io io) {
+  long n = io();
+  if (n >= 0 || !platform::WouldBlock()) return n;
+  long ready = ReadyResult(wait(s, ReadinessWaitMs()));
+  if (ready <= 0) return ready;
+  n = io();
+  // A wake-up with nothing to move counts as a wait that timed out.
+  return n < 0 && platform::WouldBlock() ? 0 : n;
+}
+
+}  // namespace
+
 long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || buf == nullptr || len == 0) return -1;
-  long ready = ReadyResult(platform::WaitReadable(s, ReadinessWaitMs()));
-  if (ready <= 0) return ready;
-  long n = platform::ReceiveSome(s, buf, len);
-  if (n == 0) {
+  long n = TryThenWait(s, platform::WaitReadable, [&]() -> long {
+    long got = platform::ReceiveSome(s, buf, len);
+    if (got != 0) return got;
+    // The peer closed the connection.
     platform::SetLastNetError(platform::NetError::kConnectionReset);
     return -1;
-  }
+  });
   return n < 0 ? -1 : n;
 }
 
 long SocketSend(SocketVar& var, const void* buf, uint32_t len) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;
-  long ready = ReadyResult(platform::WaitWritable(s, ReadinessWaitMs()));
-  if (ready <= 0) return ready;
-  long n = platform::SendSome(s, buf, len);
+  long n = TryThenWait(s, platform::WaitWritable, [&] { return platform::SendSome(s, buf, len); });
   return n < 0 ? -1 : n;
 }
 

@@ -114,6 +114,9 @@ TEST_F(HooksTest, DroppingAStalledConnectionEndsTheStall) {
   server_->StallNextUntilReleased();
   ASSERT_TRUE(stalled.SendRequest(Cmd::kLogin, 1, LoginBody("alice", "s3cret")));
   WaitReceived(1);
+  // Both clients must have been accepted, or the drop cannot reach `other`.
+  ASSERT_TRUE(
+      server_->WaitForCounters([](const CounterSnapshot& c) { return c.connections_open == 2; }));
   server_->DropAllConnections();
   EXPECT_TRUE(stalled.WaitForClose());
   EXPECT_TRUE(other.WaitForClose());
