@@ -3,6 +3,7 @@
 #include "devserver/config_handlers.h"
 #include "devserver/history_points_handlers.h"
 #include "devserver/realtime_handlers.h"
+#include "devserver/history_handlers.h"
 #include "devserver/session_handlers.h"
 #include "devserver/values_handlers.h"
 
@@ -11,6 +12,7 @@ namespace vorn::dev {
 void RegisterAllHandlers(HandlerTable& table, const HandlerContext& ctx) {
   RegisterSessionHandlers(table, ctx.store, ctx.counters);
   RegisterValueHandlers(table, ctx.store);
+  RegisterHistoryHandlers(table, ctx.store);
   // Command families register here, one line each, for example
   // RegisterValueHandlers(table, ctx.store);
   RegisterRealtimeHandlers(table, ctx.store);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devserver/config_store.h"
+#include "devserver/history_settings.h"
 #include "devserver/points.h"
 
 namespace vorn::dev {
@@ -41,6 +42,9 @@ struct StoreData {
   // Configuration objects (devserver/config_store.h): point definitions,
   // services, users, identities, instance descriptions, extend data.
   ConfigData config;
+  // How the history commands answer (devserver/history_settings.h); tests
+  // change it while the server runs.
+  HistoryReplySettings history_replies;
 };
 
 class Store {

@@ -660,6 +660,102 @@ VORN_API int32_t VORN_CALL GetPointsUnderImageHistory(uint32_t key, const char* 
                                                       uint32_t selector1, uint32_t selector2,
                                                       ImagePointInfo* out, uint32_t capacity,
                                                       int32_t* count);
+/* Numeric history.
+ *
+ * The single-point reads take a time range [start, end] (signed seconds,
+ * both ends included) and fill out[0 .. capacity-1], setting *count to 0
+ * first and then to the records stored. The sampled reads take an interval
+ * in seconds; an interval below 1 means end - start + 1 (the range as one
+ * sample or one interval). A value is always the number its 8-significant-
+ * digit reply text stands for.
+ * Results: VORN_OK; VORN_E_TIME_RANGE (start > end, nothing sent);
+ * VORN_E_INVALID_ARGUMENT (a point name longer than 199 characters, nothing
+ * sent); VORN_E_CAPACITY (the records that fit are stored; also when the
+ * server reports -1004); VORN_E_NOT_STARTED, VORN_E_TRANSPORT,
+ * VORN_E_NO_CONNECTION, VORN_E_KEY; VORN_E_BAD_REPLY (a reply block whose
+ * counts run past its packet); a VORN_E_BD_* decoder code; or the server's
+ * status. After a failure the records stored so far stay and *count says
+ * how many. */
+
+/* Every stored value of the point with start <= time <= end. */
+VORN_API int32_t VORN_CALL GetHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                      NumericValue* out, uint32_t capacity, uint32_t* count);
+
+/* One record per sample time start, start + interval, ... <= end: the latest
+ * value stamped at or before it (sample times before the first value get
+ * that first value; a point without values gives no record). */
+VORN_API int32_t VORN_CALL GetHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
+                                       int32_t interval, NumericValue* out, uint32_t capacity,
+                                       uint32_t* count);
+
+/* The values stamped exactly on a sample time, without filling. */
+VORN_API int32_t VORN_CALL GetHistSnapRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                          int32_t interval, NumericValue* out, uint32_t capacity,
+                                          uint32_t* count);
+
+/* Maximum, minimum and time-weighted average of each whole interval
+ * [start + k*interval, start + (k+1)*interval) that ends at or before
+ * end + 1; a shorter remainder is dropped. A value stamped before an
+ * interval counts from the interval's start. An extreme or average carried
+ * from before the interval is stamped with the interval's start; intervals
+ * after the last value repeat the last record, stamped with their own
+ * start. Among equal extremes the earliest is reported. */
+VORN_API int32_t VORN_CALL GetHistStat(uint32_t key, const char* name, int32_t start, int32_t end,
+                                       int32_t interval, StatisticsValue* out, uint32_t capacity,
+                                       uint32_t* count);
+
+/* As GetHistStat, but a carried extreme or average keeps its value's own
+ * time, and intervals after the last value repeat the last record
+ * unchanged. */
+VORN_API int32_t VORN_CALL GetHistStatNoFillTime(uint32_t key, const char* name, int32_t start,
+                                                 int32_t end, int32_t interval, StatisticsValue* out,
+                                                 uint32_t capacity, uint32_t* count);
+
+/* The value of each of names[0 .. name_count-1] at `time` into
+ * out[0 .. name_count-1], asked 118 names per request. out is zeroed first;
+ * a record the server does not send stays zero. A name_count of 0 returns
+ * VORN_OK without sending anything; a negative one, or a name longer than
+ * 199 characters, VORN_E_INVALID_ARGUMENT. Any failure ends the call
+ * (VORN_E_CAPACITY included, when the server reports it); a reply with more
+ * records than names is VORN_E_BAD_REPLY. */
+VORN_API int32_t VORN_CALL GetHistMatrix(uint32_t key, const char* const* names, int32_t time,
+                                         NumericValue* out, int32_t name_count);
+
+/* String and image history: as the numeric reads, with the snapshots
+ * sampled in the library from the raw history. Texts are cut to 199
+ * characters and end with a NUL inside their field. Instead of the decoder
+ * codes, a compressed reply block that cannot be expanded gives -1 (its
+ * data are malformed before Snappy is reached), VORN_E_SNAPPY_INVALID_INPUT
+ * or VORN_E_SNAPPY_BUFFER_TOO_SMALL (it would expand past the 100 string or
+ * 5 image records a block may hold, or to fewer bytes than its records
+ * need). Mind the count types: i32 for the raw and snapshot-raw reads, u32
+ * for the snapshots. */
+VORN_API int32_t VORN_CALL GetStringHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                            StringValue* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
+                                             int32_t interval, StringValue* out, uint32_t capacity,
+                                             uint32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistSnapRaw(uint32_t key, const char* name, int32_t start,
+                                                int32_t end, int32_t interval, StringValue* out,
+                                                uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                           ImageValue* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
+                                            int32_t interval, ImageValue* out, uint32_t capacity,
+                                            uint32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistSnapRaw(uint32_t key, const char* name, int32_t start,
+                                               int32_t end, int32_t interval, ImageValue* out,
+                                               uint32_t capacity, int32_t* count);
+
+/* The value of each named string or image point at `time`, asked 100
+ * (string) or 2 (image) names per request. out is not zeroed in advance:
+ * each record the server sends is zeroed and filled (a text is cut to 199
+ * characters, image data to 10000 bytes); records it does not send are left
+ * as they were. Results as GetHistMatrix. */
+VORN_API int32_t VORN_CALL GetStringHistMatrix(uint32_t key, const char* const* names, uint32_t time,
+                                               StringValue* out, int32_t name_count);
+VORN_API int32_t VORN_CALL GetImageHistMatrix(uint32_t key, const char* const* names, uint32_t time,
+                                              ImageValue* out, int32_t name_count);
 
 /* ------------------------------------------------------------------------ */
 /* Configuration objects                                                    */
