@@ -1,5 +1,9 @@
 #include "devserver/handlers.h"
 
+#include "devserver/config_handlers.h"
+#include "devserver/history_points_handlers.h"
+#include "devserver/realtime_handlers.h"
+#include "devserver/history_handlers.h"
 #include "devserver/session_handlers.h"
 #include "devserver/values_handlers.h"
 
@@ -8,8 +12,15 @@ namespace vorn::dev {
 void RegisterAllHandlers(HandlerTable& table, const HandlerContext& ctx) {
   RegisterSessionHandlers(table, ctx.store, ctx.counters);
   RegisterValueHandlers(table, ctx.store);
+  RegisterHistoryHandlers(table, ctx.store);
   // Command families register here, one line each, for example
   // RegisterValueHandlers(table, ctx.store);
+  RegisterRealtimeHandlers(table, ctx.store);
+  RegisterPointDefinitionHandlers(table, ctx.store);
+  RegisterServiceHandlers(table, ctx.store);
+  RegisterUserHandlers(table, ctx.store);
+  RegisterInstanceHandlers(table, ctx.store);
+  RegisterHistoryPointHandlers(table, ctx.store);
 }
 
 }  // namespace vorn::dev

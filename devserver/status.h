@@ -27,5 +27,13 @@ inline constexpr int16_t kStatusAnswerTooLarge = -5;
 inline constexpr int16_t kStatusNoSuchPoint = -10;
 // A time range whose start lies after its end (DeletePointData).
 inline constexpr int16_t kStatusBadTimeRange = -11;
+// A create of an object that already exists (point definitions, services,
+// users, identities).
+inline constexpr int16_t kStatusExists = -20;
+// A request names an object the server does not have (a point, service,
+// user, identity, permission, instance description or extend data).
+inline constexpr int16_t kStatusNotFound = -21;
+// A delete of an identity that a user still has, or of "Operators".
+inline constexpr int16_t kStatusInUse = -22;
 
 }  // namespace vorn::dev

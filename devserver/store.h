@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/config_store.h"
+#include "devserver/history_settings.h"
 #include "devserver/points.h"
 
 namespace vorn::dev {
@@ -37,6 +39,12 @@ struct StoreData {
   // Value writes whose body did not parse; nothing of them was stored. (The
   // streamed writes have no answer to report it in; 0x45 also answers -4.)
   uint64_t rejected_value_writes = 0;
+  // Configuration objects (devserver/config_store.h): point definitions,
+  // services, users, identities, instance descriptions, extend data.
+  ConfigData config;
+  // How the history commands answer (devserver/history_settings.h); tests
+  // change it while the server runs.
+  HistoryReplySettings history_replies;
 };
 
 class Store {

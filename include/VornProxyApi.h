@@ -28,7 +28,8 @@
  *     before anything is sent; it is never cut, since a cut name would
  *     address another object. Other texts that do not fit are cut. When the
  *     library fills a record from a reply it zeroes the record first, and
- *     every text field it fills ends with a NUL inside the field. Raw byte
+ *     every text field it fills ends with a NUL inside the field, except a
+ *     string value, which may fill all 200 bytes of its field. Raw byte
  *     fields (image data, index entry data) carry no NUL.
  *  6. Layout. Records are packed with 1-byte alignment: fields follow each
  *     other without gaps, numbers in the host's (little-endian) byte order.
@@ -576,13 +577,366 @@ VORN_API int32_t VORN_CALL UpdateImagePointData(uint32_t key, const char* name,
 /* Real-time reads                                                          */
 /* ------------------------------------------------------------------------ */
 
+/* The current value of one point. *out is zeroed and filled by the reply
+ * (it is left as it was when no value arrives). A string value fills up to
+ * all 200 bytes of its field (a 200-byte value has no NUL); an image value
+ * fills its data from the start, the rest zero; longer values are cut to the
+ * field.
+ * Returns VORN_OK, VORN_E_NOT_STARTED, VORN_E_TRANSPORT, VORN_E_NO_CONNECTION,
+ * VORN_E_INVALID_ARGUMENT (name does not fit 200 bytes with its NUL),
+ * VORN_E_BAD_REPLY (reply shorter than a record), VORN_E_KEY or a server
+ * status. */
+VORN_API int32_t VORN_CALL GetRTValue(uint32_t key, const char* name, NumericValue* out);
+VORN_API int32_t VORN_CALL GetStringRTValue(uint32_t key, const char* name, StringValue* out);
+VORN_API int32_t VORN_CALL GetImageRTValue(uint32_t key, const char* name, ImageValue* out);
+
+/* The current values of names[0 .. count-1] into out[0 .. count-1], one
+ * element per name in the order of the names. The names travel in requests of
+ * at most 118 names (2 for images) under one hold of the connection. A count
+ * of 0 returns VORN_OK at once. GetRTValueList zeroes all count elements
+ * before anything else, also when it fails; the string and image forms leave
+ * elements that no reply filled as they were. A record beyond a request's
+ * names is never stored; an answer with more or fewer records than names
+ * gives VORN_E_BAD_REPLY. Results as for the single reads;
+ * a failure or server status ends the call and no later request is sent. */
+VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names,
+                                          NumericValue* out, uint32_t count);
+VORN_API int32_t VORN_CALL GetStringRTValueList(uint32_t key, const char* const* names,
+                                                StringValue* out, uint32_t count);
+VORN_API int32_t VORN_CALL GetImageRTValueList(uint32_t key, const char* const* names,
+                                               ImageValue* out, uint32_t count);
+
 /* ------------------------------------------------------------------------ */
 /* History                                                                  */
 /* ------------------------------------------------------------------------ */
 
+/* History point lists ---------------------------------------------------- */
+
+/* The points whose history the server keeps, as point definition records.
+ * Four lists select by a service (only service.name is sent; it must fit its
+ * field) and six filter texts passed through unchanged; three select by a
+ * name and two selectors. Every list sets *count to 0 first and stores whole
+ * reply packets while they fit capacity; GetPointsUnderHistory also zeroes
+ * all capacity records first, the others zero each record just before
+ * filling it and leave the rest as they were. For GetHistoryPointsEX, a point
+ * without extend data has its `extend` part zero.
+ * Returns VORN_OK, VORN_E_CAPACITY (the packets that fit are delivered),
+ * VORN_E_NOT_STARTED, VORN_E_TRANSPORT, VORN_E_NO_CONNECTION,
+ * VORN_E_INVALID_ARGUMENT (a name that does not fit 200 bytes, a NULL text,
+ * or a request above 65535 bytes), VORN_E_BAD_REPLY, VORN_E_KEY or a server
+ * status. */
+VORN_API int32_t VORN_CALL GetHistoryPoints(uint32_t key, ServiceInfo service,
+                                            const char* filter1, const char* filter2,
+                                            const char* filter3, const char* filter4,
+                                            const char* filter5, const char* filter6,
+                                            PointInfo* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetHistoryPointsEX(uint32_t key, ServiceInfo service,
+                                              const char* filter1, const char* filter2,
+                                              const char* filter3, const char* filter4,
+                                              const char* filter5, const char* filter6,
+                                              HistoryPointInfoEx* out, uint32_t capacity,
+                                              int32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistoryPoints(uint32_t key, ServiceInfo service,
+                                                  const char* filter1, const char* filter2,
+                                                  const char* filter3, const char* filter4,
+                                                  const char* filter5, const char* filter6,
+                                                  StringPointInfo* out, uint32_t capacity,
+                                                  int32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistoryPoints(uint32_t key, ServiceInfo service,
+                                                 const char* filter1, const char* filter2,
+                                                 const char* filter3, const char* filter4,
+                                                 const char* filter5, const char* filter6,
+                                                 ImagePointInfo* out, uint32_t capacity,
+                                                 int32_t* count);
+VORN_API int32_t VORN_CALL GetPointsUnderHistory(uint32_t key, const char* name,
+                                                 uint32_t selector1, uint32_t selector2,
+                                                 PointInfo* out, uint32_t capacity,
+                                                 int32_t* count);
+VORN_API int32_t VORN_CALL GetPointsUnderStringHistory(uint32_t key, const char* name,
+                                                       uint32_t selector1, uint32_t selector2,
+                                                       StringPointInfo* out, uint32_t capacity,
+                                                       int32_t* count);
+VORN_API int32_t VORN_CALL GetPointsUnderImageHistory(uint32_t key, const char* name,
+                                                      uint32_t selector1, uint32_t selector2,
+                                                      ImagePointInfo* out, uint32_t capacity,
+                                                      int32_t* count);
+/* Numeric history.
+ *
+ * The single-point reads take a time range [start, end] (signed seconds,
+ * both ends included) and fill out[0 .. capacity-1], setting *count to 0
+ * first and then to the records stored. The sampled reads take an interval
+ * in seconds; an interval below 1 means end - start + 1 (the range as one
+ * sample or one interval). A value is always the number its 8-significant-
+ * digit reply text stands for.
+ * Results: VORN_OK; VORN_E_TIME_RANGE (start > end, nothing sent);
+ * VORN_E_INVALID_ARGUMENT (a point name longer than 199 characters, nothing
+ * sent); VORN_E_CAPACITY (the records that fit are stored; also when the
+ * server reports -1004); VORN_E_NOT_STARTED, VORN_E_TRANSPORT,
+ * VORN_E_NO_CONNECTION, VORN_E_KEY; VORN_E_BAD_REPLY (a reply block whose
+ * counts run past its packet); a VORN_E_BD_* decoder code; or the server's
+ * status. After a failure the records stored so far stay and *count says
+ * how many. */
+
+/* Every stored value of the point with start <= time <= end. */
+VORN_API int32_t VORN_CALL GetHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                      NumericValue* out, uint32_t capacity, uint32_t* count);
+
+/* One record per sample time start, start + interval, ... <= end: the latest
+ * value stamped at or before it (sample times before the first value get
+ * that first value; a point without values gives no record). */
+VORN_API int32_t VORN_CALL GetHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
+                                       int32_t interval, NumericValue* out, uint32_t capacity,
+                                       uint32_t* count);
+
+/* The values stamped exactly on a sample time, without filling. */
+VORN_API int32_t VORN_CALL GetHistSnapRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                          int32_t interval, NumericValue* out, uint32_t capacity,
+                                          uint32_t* count);
+
+/* Maximum, minimum and time-weighted average of each whole interval
+ * [start + k*interval, start + (k+1)*interval) that ends at or before
+ * end + 1; a shorter remainder is dropped. A value stamped before an
+ * interval counts from the interval's start. An extreme or average carried
+ * from before the interval is stamped with the interval's start; intervals
+ * after the last value repeat the last record, stamped with their own
+ * start. Among equal extremes the earliest is reported. */
+VORN_API int32_t VORN_CALL GetHistStat(uint32_t key, const char* name, int32_t start, int32_t end,
+                                       int32_t interval, StatisticsValue* out, uint32_t capacity,
+                                       uint32_t* count);
+
+/* As GetHistStat, but a carried extreme or average keeps its value's own
+ * time, and intervals after the last value repeat the last record
+ * unchanged. */
+VORN_API int32_t VORN_CALL GetHistStatNoFillTime(uint32_t key, const char* name, int32_t start,
+                                                 int32_t end, int32_t interval, StatisticsValue* out,
+                                                 uint32_t capacity, uint32_t* count);
+
+/* The value of each of names[0 .. name_count-1] at `time` into
+ * out[0 .. name_count-1], asked 118 names per request. out is zeroed first;
+ * a record the server does not send stays zero. A name_count of 0 returns
+ * VORN_OK without sending anything; a negative one, or a name longer than
+ * 199 characters, VORN_E_INVALID_ARGUMENT. Any failure ends the call
+ * (VORN_E_CAPACITY included, when the server reports it); a reply with more
+ * records than names is VORN_E_BAD_REPLY. */
+VORN_API int32_t VORN_CALL GetHistMatrix(uint32_t key, const char* const* names, int32_t time,
+                                         NumericValue* out, int32_t name_count);
+
+/* String and image history: as the numeric reads, with the snapshots
+ * sampled in the library from the raw history. Texts are cut to 199
+ * characters and end with a NUL inside their field. Instead of the decoder
+ * codes, a compressed reply block that cannot be expanded gives -1 (its
+ * data are malformed before Snappy is reached), VORN_E_SNAPPY_INVALID_INPUT
+ * or VORN_E_SNAPPY_BUFFER_TOO_SMALL (it would expand past the 100 string or
+ * 5 image records a block may hold, or to fewer bytes than its records
+ * need). Mind the count types: i32 for the raw and snapshot-raw reads, u32
+ * for the snapshots. */
+VORN_API int32_t VORN_CALL GetStringHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                            StringValue* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
+                                             int32_t interval, StringValue* out, uint32_t capacity,
+                                             uint32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistSnapRaw(uint32_t key, const char* name, int32_t start,
+                                                int32_t end, int32_t interval, StringValue* out,
+                                                uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
+                                           ImageValue* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
+                                            int32_t interval, ImageValue* out, uint32_t capacity,
+                                            uint32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistSnapRaw(uint32_t key, const char* name, int32_t start,
+                                               int32_t end, int32_t interval, ImageValue* out,
+                                               uint32_t capacity, int32_t* count);
+
+/* The value of each named string or image point at `time`, asked 100
+ * (string) or 2 (image) names per request. out is not zeroed in advance:
+ * each record the server sends is zeroed and filled (a text is cut to 199
+ * characters, image data to 10000 bytes); records it does not send are left
+ * as they were. Results as GetHistMatrix. */
+VORN_API int32_t VORN_CALL GetStringHistMatrix(uint32_t key, const char* const* names, uint32_t time,
+                                               StringValue* out, int32_t name_count);
+VORN_API int32_t VORN_CALL GetImageHistMatrix(uint32_t key, const char* const* names, uint32_t time,
+                                              ImageValue* out, int32_t name_count);
+
 /* ------------------------------------------------------------------------ */
 /* Configuration objects                                                    */
 /* ------------------------------------------------------------------------ */
+
+/* Common rules of this section:
+ *  - Records passed by value are copied; the caller's copy never changes.
+ *    With a record by value, an unstarted proxy answers VORN_E_NOT_STARTED
+ *    before anything else.
+ *  - Names select objects (a record's name, a point, type or instance name
+ *    passed as text, and the Text1/Text2 keys of the point delete
+ *    operations): one that does not fit its field with its NUL is refused
+ *    with VORN_E_INVALID_ARGUMENT before anything is sent, as is a request
+ *    above 65535 bytes. Other texts of a record travel up to their NUL or
+ *    the end of their field.
+ *  - Records filled from a reply are zeroed first; reply texts longer than
+ *    their field are cut to leave a NUL. A reply shorter than its record
+ *    gives VORN_E_BAD_REPLY; the fields inside the body are kept, the rest
+ *    is zero, and list counts cover only whole records.
+ *  - Lists set *count to 0 first and store whole reply packets while they
+ *    fit capacity (SearchPointExtendBackUpData: records); VORN_E_CAPACITY
+ *    says that some did not fit. Each list says whether it clears the whole
+ *    array first or zeroes each element just before filling it (the others
+ *    keep what the caller left there).
+ *  - Results: VORN_OK, VORN_E_NOT_STARTED, VORN_E_TRANSPORT,
+ *    VORN_E_NO_CONNECTION, VORN_E_CAPACITY (lists), VORN_E_KEY,
+ *    VORN_E_INVALID_ARGUMENT, VORN_E_BAD_REPLY, or the server's status (a
+ *    create of an existing object or a delete of a missing one, for example). */
+
+/* Numeric point definitions ---------------------------------------------- */
+
+/* Sends the definition (value, time and status are never sent) with no
+ * identity entries: `identities` and `identity_values` are accepted and not
+ * read; they may be NULL. */
+VORN_API int32_t VORN_CALL CreatePoint(uint32_t key, PointInfo point,
+                                       const IdentityInfo* identities,
+                                       const uint16_t* identity_values);
+VORN_API int32_t VORN_CALL UpdatePoint(uint32_t key, PointInfo point,
+                                       const IdentityInfo* identities,
+                                       const uint16_t* identity_values);
+/* Sends name, text1 and text2 only; the other fields are ignored. */
+VORN_API int32_t VORN_CALL DeletePoint(uint32_t key, PointInfo point);
+/* Fills *out with the point's definition and current value. A reply without
+ * the text4/number tail leaves both zero. */
+VORN_API int32_t VORN_CALL GetPointInfo(uint32_t key, const char* name, PointInfo* out);
+VORN_API int32_t VORN_CALL GetPointID(uint32_t key, const char* name, uint32_t* id);
+/* Clears all capacity entries first. The selection text is the server's
+ * filter, passed through unchanged. */
+VORN_API int32_t VORN_CALL GetPointIndexes(uint32_t key, const char* selection,
+                                           PointIndexEntry* out, uint16_t capacity,
+                                           uint32_t* count);
+VORN_API int32_t VORN_CALL GetPointStat(uint32_t key, const char* name, NumericValue* out);
+VORN_API int32_t VORN_CALL TracePoint(uint32_t key, const char* name);
+/* Clears both arrays (capacity elements each) first; record i fills the name
+ * of identities[i] (its description stays zero) and values[i]. */
+VORN_API int32_t VORN_CALL GetPointIdentities(uint32_t key, const char* name,
+                                              IdentityInfo* identities, uint16_t* values,
+                                              uint16_t capacity, int32_t* count);
+
+/* String and image point definitions ------------------------------------- */
+
+VORN_API int32_t VORN_CALL CreateStringPoint(uint32_t key, StringPointInfo point);
+VORN_API int32_t VORN_CALL UpdateStringPoint(uint32_t key, StringPointInfo point);
+/* Sends name, text1 and text2 only. */
+VORN_API int32_t VORN_CALL DeleteStringPoint(uint32_t key, StringPointInfo point);
+/* The value fills up to all 200 bytes of out->value (no NUL at 200). */
+VORN_API int32_t VORN_CALL GetStringPointInfo(uint32_t key, const char* name,
+                                              StringPointInfo* out);
+/* Does not clear the array: entries beyond *count keep their content. */
+VORN_API int32_t VORN_CALL GetStringPointIndexes(uint32_t key, const char* selection,
+                                                 PointIndexEntry* out, uint32_t capacity,
+                                                 uint32_t* count);
+VORN_API int32_t VORN_CALL CreateImagePoint(uint32_t key, ImagePointInfo point);
+VORN_API int32_t VORN_CALL UpdateImagePoint(uint32_t key, ImagePointInfo point);
+/* Sends name, text1 and text2 only. */
+VORN_API int32_t VORN_CALL DeleteImagePoint(uint32_t key, ImagePointInfo point);
+/* The value's bytes fill out->value from its start; the rest stays zero. */
+VORN_API int32_t VORN_CALL GetImagePointInfo(uint32_t key, const char* name,
+                                             ImagePointInfo* out);
+/* Does not clear the array: entries beyond *count keep their content. */
+VORN_API int32_t VORN_CALL GetImagePointIndexes(uint32_t key, const char* selection,
+                                                PointIndexEntry* out, uint32_t capacity,
+                                                uint32_t* count);
+
+/* Services, types and history information -------------------------------- */
+
+/* Numeric (Serv), string and image services: the same record and request
+ * forms; delete sends the name only. */
+VORN_API int32_t VORN_CALL CreateServ(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL UpdateServ(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL DeleteServ(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL CreateStringService(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL UpdateStringService(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL DeleteStringService(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL CreateImageService(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL UpdateImageService(uint32_t key, ServiceInfo service);
+VORN_API int32_t VORN_CALL DeleteImageService(uint32_t key, ServiceInfo service);
+/* Zeroes each slot just before filling it. */
+VORN_API int32_t VORN_CALL LoadAllServices(uint32_t key, ServiceInfo* out, uint16_t capacity,
+                                           int32_t* count);
+/* Clears all capacity entries first. */
+VORN_API int32_t VORN_CALL LoadAllTypes(uint32_t key, TypeInfo* out, uint32_t capacity,
+                                        int32_t* count);
+/* The service's two history numbers (their meaning is the server's); both
+ * are left as they were on failure. */
+VORN_API int32_t VORN_CALL LoadHistoryInfo(uint32_t key, ServiceInfo service, uint64_t* first,
+                                           uint64_t* second);
+
+/* Users, identities and permissions -------------------------------------- */
+
+/* Sends the user's four texts and the identity's name (never its
+ * description). */
+VORN_API int32_t VORN_CALL CreateUser(uint32_t key, UserInfo user, IdentityInfo identity);
+VORN_API int32_t VORN_CALL UpdateUser(uint32_t key, UserInfo user, IdentityInfo identity);
+VORN_API int32_t VORN_CALL DeleteUser(uint32_t key, UserInfo user);
+/* Record i fills users[i] and the name of identities[i] (zeroed just before). */
+VORN_API int32_t VORN_CALL LoadAllUsers(uint32_t key, UserInfo* users, IdentityInfo* identities,
+                                        uint16_t capacity, int32_t* count);
+/* Sends the identity's name and description and the names of
+ * permissions[0 .. permission_count-1] (permissions may be NULL when the
+ * count is 0). */
+VORN_API int32_t VORN_CALL CreateIdentity(uint32_t key, IdentityInfo identity,
+                                          const PermissionInfo* permissions,
+                                          uint16_t permission_count);
+VORN_API int32_t VORN_CALL UpdateIdentity(uint32_t key, IdentityInfo identity,
+                                          const PermissionInfo* permissions,
+                                          uint16_t permission_count);
+VORN_API int32_t VORN_CALL DeleteIdentity(uint32_t key, IdentityInfo identity);
+/* The three lists zero each slot just before filling it. */
+VORN_API int32_t VORN_CALL LoadAllIdentity(uint32_t key, IdentityInfo* out, uint16_t capacity,
+                                           int32_t* count);
+VORN_API int32_t VORN_CALL LoadAllPermission(uint32_t key, PermissionInfo* out,
+                                             uint16_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL LoadIdentityPermission(uint32_t key, IdentityInfo identity,
+                                                  PermissionInfo* out, uint16_t capacity,
+                                                  int32_t* count);
+/* The identity of the user this key is logged in with. */
+VORN_API int32_t VORN_CALL GetCurrentLoginIdentity(uint32_t key, IdentityInfo* out);
+
+/* Instances and extend data ---------------------------------------------- */
+
+/* The instance lists clear all capacity entries first. The four texts of
+ * SearchInstance are the server's filters, passed through unchanged. */
+VORN_API int32_t VORN_CALL GetPointInstances(uint32_t key, InstanceInfo* out, uint32_t capacity,
+                                             int32_t* count);
+VORN_API int32_t VORN_CALL GetPointInstancesUnderType(uint32_t key, const char* type_name,
+                                                      InstanceInfo* out, uint32_t capacity,
+                                                      int32_t* count);
+VORN_API int32_t VORN_CALL SearchInstance(uint32_t key, const char* text1, const char* text2,
+                                          const char* text3, const char* text4,
+                                          InstanceInfo* out, uint32_t capacity, int32_t* count);
+/* The points of an instance. GetInstancePoints clears all capacity entries
+ * first; the string and image forms zero each element just before filling
+ * it. The selectors are the server's, passed through unchanged. */
+VORN_API int32_t VORN_CALL GetInstancePoints(uint32_t key, const char* instance,
+                                             uint32_t selector1, uint32_t selector2,
+                                             PointInfo* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetInstanceStringPoints(uint32_t key, const char* instance,
+                                                   uint32_t selector1, uint32_t selector2,
+                                                   StringPointInfo* out, uint32_t capacity,
+                                                   int32_t* count);
+VORN_API int32_t VORN_CALL GetInstanceImagePoints(uint32_t key, const char* instance,
+                                                  uint32_t selector1, uint32_t selector2,
+                                                  ImagePointInfo* out, uint32_t capacity,
+                                                  int32_t* count);
+VORN_API int32_t VORN_CALL CreateOrUpdateInstanceDesc(uint32_t key, InstanceDesc desc);
+VORN_API int32_t VORN_CALL RemoveInstanceDesc(uint32_t key, const char* instance);
+VORN_API int32_t VORN_CALL GetInstanceDescID(uint32_t key, const char* instance, uint32_t* id);
+VORN_API int32_t VORN_CALL CreateOrUpdatePointExtendData(uint32_t key, const char* point,
+                                                         PointExtendData data);
+VORN_API int32_t VORN_CALL SearchPointExtendData(uint32_t key, const char* point,
+                                                 PointExtendData* out);
+VORN_API int32_t VORN_CALL DeletePointExtendData(uint32_t key, const char* point);
+/* The backed-up copies of a point's extend data between start and end.
+ * Returns VORN_E_TIME_RANGE (count 0, nothing sent) when start > end, both
+ * read as signed 32-bit numbers. Zeroes each element just before filling
+ * it; records are stored one by one while they fit capacity. */
+VORN_API int32_t VORN_CALL SearchPointExtendBackUpData(uint32_t key, const char* point,
+                                                       uint32_t start, uint32_t end,
+                                                       PointExtendBackUpData* out,
+                                                       uint32_t capacity, int32_t* count);
 
 /* ------------------------------------------------------------------------ */
 /* Global connection                                                        */

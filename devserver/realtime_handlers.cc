@@ -1,0 +1,81 @@
+#include "devserver/realtime_handlers.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/record_forms.h"
+#include "devserver/config_wire.h"
+#include "devserver/current_values.h"
+#include "devserver/status.h"
+
+namespace vorn::dev {
+namespace {
+
+// Where each kind's current value and definitions are.
+struct NumericKind {
+  using Value = NumericValue;
+  static const WireForm& Form() { return kNumericValueForm; }
+  static bool Current(const StoreData& d, const std::string& n, Value* v) {
+    return CurrentNumeric(d, n, v) || d.config.numeric_points.count(n) != 0;
+  }
+};
+struct StringKind {
+  using Value = StringValue;
+  static const WireForm& Form() { return kStringValueForm; }
+  static bool Current(const StoreData& d, const std::string& n, Value* v) {
+    return CurrentString(d, n, v) || d.config.string_points.count(n) != 0;
+  }
+};
+struct ImageKind {
+  using Value = ImageValue;
+  static const WireForm& Form() { return kImageValueForm; }
+  static bool Current(const StoreData& d, const std::string& n, Value* v) {
+    return CurrentImage(d, n, v) || d.config.image_points.count(n) != 0;
+  }
+};
+
+// The body holds header-count names; the single reads hold exactly one.
+template <class Kind>
+void HandleRead(Store& store, const Request& req, Reply& reply, bool list) {
+  WireReader r = req.reader();
+  const uint16_t n = req.header.count;
+  if (!list && n != 1) return reply.Fail(kStatusBadRequest);
+  std::vector<std::string> names(n);
+  for (std::string& name : names) {
+    if (!ReadName(r, &name)) return reply.Fail(kStatusBadRequest);
+  }
+  if (!AtEnd(r)) return reply.Fail(kStatusBadRequest);
+  // Image values are 10 KB each: kept on the heap.
+  std::vector<std::unique_ptr<typename Kind::Value>> values;
+  bool all_known = store.Locked([&](StoreData& d) {
+    for (const std::string& name : names) {
+      values.push_back(std::make_unique<typename Kind::Value>());
+      if (!Kind::Current(d, name, values.back().get())) return false;
+    }
+    return true;
+  });
+  if (!all_known) return reply.Fail(kStatusNoSuchPoint);
+  if (!list) return WriteRecord(reply, Kind::Form(), values[0].get());
+  for (const auto& v : values) AddRecord(reply, Kind::Form(), v.get());
+}
+
+template <class Kind>
+void Register(HandlerTable& table, Store& store, Cmd single, Cmd list) {
+  table.Register(single, [&store](Session&, const Request& req, Reply& reply) {
+    HandleRead<Kind>(store, req, reply, false);
+  });
+  table.Register(list, [&store](Session&, const Request& req, Reply& reply) {
+    HandleRead<Kind>(store, req, reply, true);
+  });
+}
+
+}  // namespace
+
+void RegisterRealtimeHandlers(HandlerTable& table, Store& store) {
+  Register<NumericKind>(table, store, Cmd::kGetRTValue, Cmd::kGetRTValueList);
+  Register<StringKind>(table, store, Cmd::kGetStringRTValue, Cmd::kGetStringRTValueList);
+  Register<ImageKind>(table, store, Cmd::kGetImageRTValue, Cmd::kGetImageRTValueList);
+}
+
+}  // namespace vorn::dev

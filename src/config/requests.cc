@@ -1,0 +1,134 @@
+#include "config/requests.h"
+
+#include <cstring>
+
+namespace vorn {
+namespace {
+
+char* Element(const ListTarget& t, uint32_t index) {
+  return static_cast<char*>(t.base) + static_cast<size_t>(index) * t.form->record_size;
+}
+
+void ClearArray(const ListTarget& t, uint32_t capacity) {
+  if (t.form != nullptr && capacity > 0) {
+    std::memset(t.base, 0, static_cast<size_t>(capacity) * t.form->record_size);
+  }
+}
+
+// One list record: its parts in wire order, each into element `index` of
+// its own array (zeroed first by the decode).
+bool DecodeElement(const ListSpec& spec, uint32_t index, WireReader& body) {
+  if (!DecodeRecord(*spec.target.form, body, Element(spec.target, index))) return false;
+  if (spec.second_target.form == nullptr) return true;
+  return DecodeRecord(*spec.second_target.form, body, Element(spec.second_target, index));
+}
+
+// The list answer of every list operation. A packet's record count is
+// trusted only as far as its body holds the records and the caller's
+// capacity has room: nothing is read past the body or written past the array.
+int ReadListAnswer(Exchange& x, const ListSpec& spec, uint32_t* delivered) {
+  bool skipped = false;
+  int rc = x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
+    if (h.status != 0) {
+      if (spec.capacity_status_continues && h.status == VORN_E_CAPACITY) {
+        skipped = true;
+        return VORN_OK;
+      }
+      return h.status;
+    }
+    if (!spec.capacity_per_record && static_cast<uint64_t>(*delivered) + h.count > spec.capacity) {
+      skipped = true;  // a packet is taken whole or not at all
+      return VORN_OK;
+    }
+    for (uint32_t i = 0; i < h.count; ++i) {
+      if (*delivered >= spec.capacity) {
+        skipped = true;  // the array is full: every later record is skipped too
+        break;
+      }
+      if (!DecodeElement(spec, *delivered, body)) return VORN_E_BAD_REPLY;
+      ++*delivered;
+    }
+    return VORN_OK;
+  });
+  if (rc != VORN_OK) return rc;
+  return skipped ? VORN_E_CAPACITY : VORN_OK;
+}
+
+}  // namespace
+
+int StatusRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
+  return proxy.Transact([&](Exchange& x) {
+    if (!args_ok) return VORN_E_INVALID_ARGUMENT;
+    int rc = x.Send(cmd, 1, body);
+    return rc != VORN_OK ? rc : x.StatusAnswer();
+  });
+}
+
+int RecordRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
+                  FunctionRef<bool(WireReader&)> parse) {
+  return proxy.Transact([&](Exchange& x) {
+    if (!args_ok) return VORN_E_INVALID_ARGUMENT;
+    int rc = x.Send(cmd, 1, body);
+    return rc != VORN_OK ? rc : x.RecordAnswer(parse);
+  });
+}
+
+int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
+                void* out) {
+  return RecordRequest(proxy, cmd, args_ok, body,
+                       [&](WireReader& r) { return DecodeRecord(form, r, out); });
+}
+
+int RecordStatusRequest(VornProxyApi& proxy, Cmd cmd, const WireForm& form, const void* record) {
+  return StatusRequest(proxy, cmd, KeysFit(form, record),
+                       [&](WireWriter& w) { EncodeRecord(form, record, w); });
+}
+
+int NameStatusRequest(VornProxyApi& proxy, Cmd cmd, const char* name) {
+  return StatusRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); });
+}
+
+int NameFormRequest(VornProxyApi& proxy, Cmd cmd, const char* name, const WireForm& form,
+                    void* out) {
+  return FormRequest(
+      proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); }, form, out);
+}
+
+int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out) {
+  return RecordRequest(
+      proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); },
+      [&](WireReader& r) {
+        uint32_t v = r.U32();
+        if (r.ok()) *out = v;
+        return r.ok();
+      });
+}
+
+int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, uint32_t* count) {
+  *count = 0;
+  if (spec.clear_whole_array) {
+    ClearArray(spec.target, spec.capacity);
+    ClearArray(spec.second_target, spec.capacity);
+  }
+  if (spec.range && spec.range->start > spec.range->end) return VORN_E_TIME_RANGE;
+  uint32_t delivered = 0;
+  int rc = proxy.Transact([&](Exchange& x) {
+    if (!spec.args_ok) return VORN_E_INVALID_ARGUMENT;
+    uint16_t header_count =
+        spec.header_count_is_capacity ? static_cast<uint16_t>(spec.capacity) : uint16_t{1};
+    int sent = x.Send(spec.cmd, header_count, body);
+    return sent != VORN_OK ? sent : ReadListAnswer(x, spec, &delivered);
+  });
+  *count = delivered;
+  return rc;
+}
+
+int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, int32_t* count) {
+  uint32_t delivered = 0;
+  *count = 0;
+  int rc = ListRequest(proxy, spec, body, &delivered);
+  *count = static_cast<int32_t>(delivered);
+  return rc;
+}
+
+}  // namespace vorn

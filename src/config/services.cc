@@ -1,0 +1,70 @@
+#include "config/services.h"
+
+#include "config/record_forms.h"
+#include "config/requests.h"
+
+namespace vorn {
+namespace {
+
+struct ServiceCommands {
+  Cmd create, update, remove;
+};
+
+ServiceCommands CommandsOf(ServiceKind kind) {
+  switch (kind) {
+    case ServiceKind::kString:
+      return {Cmd::kCreateStringService, Cmd::kUpdateStringService, Cmd::kDeleteStringService};
+    case ServiceKind::kImage:
+      return {Cmd::kCreateImageService, Cmd::kUpdateImageService, Cmd::kDeleteImageService};
+    case ServiceKind::kNumeric:
+      break;
+  }
+  return {Cmd::kCreateServ, Cmd::kUpdateServ, Cmd::kDeleteServ};
+}
+
+}  // namespace
+
+int CreateService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service) {
+  return RecordStatusRequest(proxy, CommandsOf(kind).create, kServiceCreateForm, &service);
+}
+
+int UpdateService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service) {
+  return RecordStatusRequest(proxy, CommandsOf(kind).update, kServiceCreateForm, &service);
+}
+
+int DeleteService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service) {
+  return RecordStatusRequest(proxy, CommandsOf(kind).remove, kServiceKeyForm, &service);
+}
+
+int LoadAllServices(VornProxyApi& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count) {
+  ListSpec spec{
+      .cmd = Cmd::kLoadAllServices, .capacity = capacity, .target = {&kServiceListForm, out}};
+  return ListRequest(
+      proxy, spec, [](WireWriter&) {}, count);
+}
+
+int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t* count) {
+  ListSpec spec{.cmd = Cmd::kLoadAllTypes,
+                .capacity = capacity,
+                .target = {&kTypeListForm, out},
+                .clear_whole_array = true};
+  return ListRequest(
+      proxy, spec, [](WireWriter&) {}, count);
+}
+
+int LoadHistoryInfo(VornProxyApi& proxy, const ServiceInfo& service, uint64_t* first,
+                    uint64_t* second) {
+  return RecordRequest(
+      proxy, Cmd::kLoadHistoryInfo, KeysFit(kServiceKeyForm, &service),
+      [&](WireWriter& w) { EncodeRecord(kServiceKeyForm, &service, w); },
+      [&](WireReader& r) {
+        uint64_t a = r.U64();
+        uint64_t b = r.U64();
+        if (!r.ok()) return false;
+        *first = a;
+        *second = b;
+        return true;
+      });
+}
+
+}  // namespace vorn

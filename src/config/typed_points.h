@@ -1,0 +1,31 @@
+// String and image point definitions. The two kinds share one record layout
+// apart from the width of the current value; their operations differ only in
+// command codes and wire forms.
+#pragma once
+
+#include <cstdint>
+
+#include "VornProxyApi.h"
+
+namespace vorn {
+
+class VornProxyApi;
+
+int CreateStringPoint(VornProxyApi& proxy, const StringPointInfo& point);
+int UpdateStringPoint(VornProxyApi& proxy, const StringPointInfo& point);
+// Sends Name, Text1 and Text2 only.
+int DeleteStringPoint(VornProxyApi& proxy, const StringPointInfo& point);
+int GetStringPointInfo(VornProxyApi& proxy, const char* name, StringPointInfo* out);
+// Sets the count to 0 but does not clear the array: entries beyond the count
+// keep what the caller left there.
+int GetStringPointIndexes(VornProxyApi& proxy, const char* selection, PointIndexEntry* out,
+                          uint32_t capacity, uint32_t* count);
+
+int CreateImagePoint(VornProxyApi& proxy, const ImagePointInfo& point);
+int UpdateImagePoint(VornProxyApi& proxy, const ImagePointInfo& point);
+int DeleteImagePoint(VornProxyApi& proxy, const ImagePointInfo& point);
+int GetImagePointInfo(VornProxyApi& proxy, const char* name, ImagePointInfo* out);
+int GetImagePointIndexes(VornProxyApi& proxy, const char* selection, PointIndexEntry* out,
+                         uint32_t capacity, uint32_t* count);
+
+}  // namespace vorn

@@ -1,0 +1,34 @@
+// Users, identities and permissions.
+#pragma once
+
+#include <cstdint>
+
+#include "VornProxyApi.h"
+
+namespace vorn {
+
+class VornProxyApi;
+
+// Sends the user's Name, Text1, Text2, Text3 and the identity's Name (never
+// its Description).
+int CreateUser(VornProxyApi& proxy, const UserInfo& user, const IdentityInfo& identity);
+int UpdateUser(VornProxyApi& proxy, const UserInfo& user, const IdentityInfo& identity);
+int DeleteUser(VornProxyApi& proxy, const UserInfo& user);
+// Record k fills users[k] and the Name of identities[k]; each slot pair is
+// zeroed just before it is filled.
+int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities, uint16_t capacity,
+                 int32_t* count);
+
+// Sends Name, Description, the permission count and each permission's Name.
+int CreateIdentity(VornProxyApi& proxy, const IdentityInfo& identity,
+                   const PermissionInfo* permissions, uint16_t permission_count);
+int UpdateIdentity(VornProxyApi& proxy, const IdentityInfo& identity,
+                   const PermissionInfo* permissions, uint16_t permission_count);
+int DeleteIdentity(VornProxyApi& proxy, const IdentityInfo& identity);
+int LoadAllIdentity(VornProxyApi& proxy, IdentityInfo* out, uint16_t capacity, int32_t* count);
+int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacity, int32_t* count);
+int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, PermissionInfo* out,
+                           uint16_t capacity, int32_t* count);
+int GetCurrentLoginIdentity(VornProxyApi& proxy, IdentityInfo* out);
+
+}  // namespace vorn

@@ -1,0 +1,49 @@
+#include "history/history_exchange.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "transport/wire.h"
+
+namespace vorn {
+
+void RangeRequest::Write(WireWriter& w) const {
+  w.Str(name);
+  w.I32(start);
+  w.I32(end);
+  if (with_interval) {
+    // Only a range of more than 2^31 seconds sampled as one interval has a
+    // longer interval than the field holds; the largest one asks the same.
+    w.I32(static_cast<int32_t>(std::min<int64_t>(interval, std::numeric_limits<int32_t>::max())));
+  }
+}
+
+int CheckRangeQuery(const char* name, int32_t start, int32_t end) {
+  if (start > end) return VORN_E_TIME_RANGE;
+  // A cut name would select another point.
+  if (!FitsField(name, VORN_NAME_SIZE)) return VORN_E_INVALID_ARGUMENT;
+  return VORN_OK;
+}
+
+ExchangeOutcome RunHistoryExchange(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request,
+                                   FunctionRef<int(WireReader&)> block) {
+  ExchangeOutcome outcome;
+  int16_t last_status = 0;
+  outcome.failure = proxy.Transact([&](Exchange& x) {
+    int sent = x.Send(cmd, 1, [&](WireWriter& w) { request.Write(w); });
+    if (sent != VORN_OK) return sent;
+    return x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
+      last_status = h.status;
+      if (h.status == VORN_E_CAPACITY) {
+        outcome.capacity_status = true;
+        return VORN_OK;
+      }
+      if (h.status != 0) return h.status;
+      return block(body);
+    });
+  });
+  outcome.clean_end = outcome.failure == VORN_OK && last_status == 0;
+  return outcome;
+}
+
+}  // namespace vorn

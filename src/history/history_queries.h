@@ -1,0 +1,103 @@
+// History queries: the operations behind the 14 history exports, and the
+// same queries for callers that bring their own sink (the global API's
+// cursors and time-text queries).
+//
+// Single-point queries run the common frame (history_exchange.h) with one
+// of the client-side steps (history_steps.h) and store into a RecordSink
+// (history_sink.h): an ArraySink over the caller's array, or a GrowingSink
+// that grows up to a limit.
+//
+//   GrowingSink<NumericValue> sink(limit);
+//   int rc = QueryHist(proxy, SampleStep::kSnap, {name, start, end, interval}, sink);
+//   // rc as the export would return it; sink.records() holds what was stored
+//
+// Every query takes the proxy mutex for its whole exchange (so never call
+// one while holding it) and returns the export's result codes:
+//   -1006 start > end (single-point queries; checked first)
+//   -1007 a point name that does not fit its 200-byte field (nothing sent)
+//   -1001, -1002, -1003 not started, transport failures
+//   -1004 a record found no room (those that fit are stored) or a reply
+//         packet carried status -1004
+//   -1008 a reply block whose counts run past its packet body
+//   Basic Data decoder codes (numeric), -1 / 1 / 2 (string and image
+//   expansion, payload_blocks.h), or the server's non-zero status.
+// docs/history.md describes the steps and these choices in full.
+#pragma once
+
+#include <cstdint>
+
+#include "VornProxyApi.h"
+#include "history/history_sink.h"
+#include "history/history_steps.h"
+#include "transport/proxy.h"
+
+namespace vorn {
+
+// What a single-point query reports per sample.
+enum class SampleStep {
+  kRaw,      // every stored value in [start, end]; the interval is not used
+  kSnap,     // the value that holds at each sample time
+  kSnapRaw,  // the values stamped exactly on a sample time
+};
+
+struct HistQuery {
+  const char* name;
+  int32_t start;
+  int32_t end;
+  int32_t interval = 0;  // below 1: end - start + 1
+};
+
+// Numeric history: kRaw sends 0x43, kSnap and kSnapRaw send 0x62.
+int QueryHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+              RecordSink<NumericValue>& sink);
+// Statistics per interval, computed here from the 0x43 reply.
+int QueryHistStat(VornProxyApi& proxy, StatFill fill, const HistQuery& q,
+                  RecordSink<StatisticsValue>& sink);
+// String (0x58) and image (0x79) history: every step sends the raw command
+// and samples here.
+int QueryStringHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+                    RecordSink<StringValue>& sink);
+int QueryImageHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+                   RecordSink<ImageValue>& sink);
+
+// The operations of the exports: the caller's array, its capacity and count
+// (set to 0 first, then to the records stored).
+int GetHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, NumericValue* out,
+               uint32_t capacity, uint32_t* count);
+int GetHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                NumericValue* out, uint32_t capacity, uint32_t* count);
+int GetHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                   int32_t interval, NumericValue* out, uint32_t capacity, uint32_t* count);
+int GetHistStat(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                StatisticsValue* out, uint32_t capacity, uint32_t* count);
+int GetHistStatNoFillTime(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                          int32_t interval, StatisticsValue* out, uint32_t capacity,
+                          uint32_t* count);
+int GetStringHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                     StringValue* out, uint32_t capacity, int32_t* count);
+int GetStringHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                      int32_t interval, StringValue* out, uint32_t capacity, uint32_t* count);
+int GetStringHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                         int32_t interval, StringValue* out, uint32_t capacity, int32_t* count);
+int GetImageHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                    ImageValue* out, uint32_t capacity, int32_t* count);
+int GetImageHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                     int32_t interval, ImageValue* out, uint32_t capacity, uint32_t* count);
+int GetImageHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+                        int32_t interval, ImageValue* out, uint32_t capacity, int32_t* count);
+
+// Matrix queries: the value of each named point at one time, record i for
+// names[i], in batches of 118 (numeric), 100 (string) or 2 (image) names.
+// A name count of 0 returns 0 at once; a negative one -1007. The numeric
+// array is zeroed first (its records stay zero where a reply has none); the
+// string and image arrays are written only where a reply has a record. A
+// reply with more records than its batch has names, or records that run
+// past their packet body, gives -1008; nothing is written past out[count-1].
+int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, NumericValue* out,
+                  int32_t name_count);
+int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
+                        StringValue* out, int32_t name_count);
+int GetImageHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
+                       ImageValue* out, int32_t name_count);
+
+}  // namespace vorn
