@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
 
   /* One number per question, with local time texts. */
   time_text(base, start, sizeof start);
-  time_text(base + 95, end, sizeof end);
+  time_text(base + 90, end, sizeof end);
   printf("QueryData(UNIT1.TEMP, %s, %s):\n", start, end);
   printf("  max %.2f  min %.2f  avg %.3f  raw %.2f  snap %.2f\n",
          QueryData("UNIT1.TEMP", start, end, "max"), QueryData("UNIT1.TEMP", start, end, "min"),

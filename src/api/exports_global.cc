@@ -80,8 +80,7 @@ VORN_API int32_t VORN_CALL ReadOrginalVal(const char* name, double* value, uint3
   return Guarded([&] { return global::ReadOrginalVal(name, value, time, status); });
 }
 
-VORN_API int32_t VORN_CALL ReadValByFullName(const char* name, double* value,
-                                             ValueReport* report) {
+VORN_API int32_t VORN_CALL ReadValByFullName(const char* name, double* value, ValueReport* report) {
   return Guarded([&] { return global::ReadValByFullName(name, value, report); });
 }
 
@@ -99,10 +98,9 @@ VORN_API int32_t VORN_CALL DelphiGetImageRTVal(const char* name, uint8_t* data, 
   return Guarded([&] { return global::DelphiGetImageRTVal(name, data, time, status); });
 }
 
-VORN_API int32_t VORN_CALL GetRTFull(const char* name, double* value, char* value_text,
-                                     intptr_t, uint32_t* time, intptr_t, intptr_t,
-                                     uint16_t* status, intptr_t, intptr_t, char* description,
-                                     intptr_t, char* unit) {
+VORN_API int32_t VORN_CALL GetRTFull(const char* name, double* value, char* value_text, intptr_t,
+                                     uint32_t* time, intptr_t, intptr_t, uint16_t* status, intptr_t,
+                                     intptr_t, char* description, intptr_t, char* unit) {
   return Guarded([&] {
     return global::GetRTFull(name, {.value = value,
                                     .value_text = value_text,
@@ -113,15 +111,14 @@ VORN_API int32_t VORN_CALL GetRTFull(const char* name, double* value, char* valu
   });
 }
 
-VORN_API int32_t VORN_CALL GetValueList(uint16_t count, const char* const* names,
-                                        double* values) {
+VORN_API int32_t VORN_CALL GetValueList(uint16_t count, const char* const* names, double* values) {
   return Guarded([&] { return global::GetValueList(count, names, values); });
 }
 
 /* History cursors */
 
-VORN_API int32_t VORN_CALL GetHist(const char* name, uint32_t start, uint32_t end,
-                                   int32_t interval, uint32_t mode, uint32_t* handle) {
+VORN_API int32_t VORN_CALL GetHist(const char* name, uint32_t start, uint32_t end, int32_t interval,
+                                   uint32_t mode, uint32_t* handle) {
   return Guarded([&] {
     return global::OpenCursor(global::CursorKind::kGetHist, name, start, end, interval, mode,
                               handle);
@@ -145,11 +142,10 @@ VORN_API int32_t VORN_CALL DelphiGetHist(const char* name, uint32_t start, uint3
 }
 
 VORN_API int32_t VORN_CALL DelphiGetImageHist(const char* name, uint32_t start, uint32_t end,
-                                              int32_t interval, uint32_t mode,
-                                              uint32_t* handle) {
+                                              int32_t interval, uint32_t mode, uint32_t* handle) {
   return Guarded([&] {
-    return global::OpenCursor(global::CursorKind::kDelphiImage, name, start, end, interval,
-                              mode, handle);
+    return global::OpenCursor(global::CursorKind::kDelphiImage, name, start, end, interval, mode,
+                              handle);
   });
 }
 
@@ -162,26 +158,25 @@ VORN_API int32_t VORN_CALL DelphiGetNextHistUTC(uint32_t handle, double* value, 
   return Guarded([&] { return global::DelphiGetNextHistUTC(handle, value, time, status); });
 }
 
-VORN_API int32_t VORN_CALL DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data,
-                                                     uint32_t* time, uint16_t* status) {
+VORN_API int32_t VORN_CALL DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data, uint32_t* time,
+                                                     uint16_t* status) {
   return Guarded([&] { return global::DelphiGetNextImageHistUTC(handle, data, time, status); });
 }
 
 VORN_API int32_t VORN_CALL GetHistValueAllList(uint32_t count, const char* const* names,
-                                               uint32_t* time, double* values,
-                                               uint16_t* statuses) {
+                                               uint32_t* time, double* values, uint16_t* statuses) {
   return Guarded([&] { return global::GetHistValueAllList(count, names, time, values, statuses); });
 }
 
 VORN_API int32_t VORN_CALL HistUpdateInsertValues(intptr_t, const char* name, uint16_t count,
-                                                  const uint32_t* times,
-                                                  const uint16_t* statuses,
+                                                  const uint32_t* times, const uint16_t* statuses,
                                                   const char* const* values) {
-  return Guarded([&] { return global::HistUpdateInsertValues(name, count, times, statuses, values); });
+  return Guarded(
+      [&] { return global::HistUpdateInsertValues(name, count, times, statuses, values); });
 }
 
-VORN_API int32_t VORN_CALL DelphiAddRec(const char* name, uint32_t time, intptr_t,
-                                        uint16_t status, double value) {
+VORN_API int32_t VORN_CALL DelphiAddRec(const char* name, uint32_t time, intptr_t, uint16_t status,
+                                        double value) {
   return Guarded([&] { return global::DelphiAddRec(name, time, status, value); });
 }
 

@@ -21,7 +21,8 @@ HistQuery HistQueryOf(const CursorQuery& q) {
 // The sampling of a value-record mode: raw, or the snapshot of mode 2 (with
 // filling for GetHist and GetHistVal, without for the Delphi openers).
 SampleStep StepOf(const CursorQuery& q) {
-  if (IsSingleSecond(q)) return q.kind == CursorKind::kDelphiImage ? SampleStep::kSnapRaw : SampleStep::kSnap;
+  if (IsSingleSecond(q))
+    return q.kind == CursorKind::kDelphiImage ? SampleStep::kSnapRaw : SampleStep::kSnap;
   if (q.mode == 0) return SampleStep::kRaw;
   const bool filling = q.kind == CursorKind::kGetHist || q.kind == CursorKind::kGetHistVal;
   return filling ? SampleStep::kSnap : SampleStep::kSnapRaw;

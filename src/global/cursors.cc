@@ -22,7 +22,8 @@ struct NumericCursor {
   NumericResult result;
 
   uint32_t count() const {
-    return static_cast<uint32_t>(UsesStatistics() ? result.statistics.size() : result.values.size());
+    return static_cast<uint32_t>(UsesStatistics() ? result.statistics.size()
+                                                  : result.values.size());
   }
   bool UsesStatistics() const { return mode == 1 || mode == 3 || mode == 4; }
   // The record a position delivers: the value record, or the statistic the
@@ -42,7 +43,7 @@ struct ImageCursor {
 };
 
 struct CursorRegistry {
-  std::shared_mutex mu;  // the cursor lock
+  std::shared_mutex mu;                                        // the cursor lock
   std::map<uint32_t, std::shared_ptr<NumericCursor>> numeric;  // guarded by mu
   std::map<uint32_t, std::shared_ptr<ImageCursor>> images;     // guarded by mu
   uint32_t next_handle = 1;                                    // guarded by mu
@@ -76,13 +77,9 @@ int QueryAndRegisterLocked(CursorRegistry& r, CursorKind kind, const char* name,
   if (!ServesMode(kind, mode)) return kUnservedMode;
   std::optional<uint32_t> capacity = Capacity(start, end, interval, mode);
   if (!capacity) return VORN_E_INVALID_ARGUMENT;
-  const CursorQuery query{kind,
-                          mode,
-                          name,
-                          static_cast<int32_t>(start),
-                          static_cast<int32_t>(end),
-                          interval,
-                          *capacity};
+  const CursorQuery query{
+      kind,     mode,     name, static_cast<int32_t>(start), static_cast<int32_t>(end),
+      interval, *capacity};
   const uint32_t h = r.next_handle;
   if (kind == CursorKind::kDelphiImage) {
     auto cursor = std::make_shared<ImageCursor>();

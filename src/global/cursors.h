@@ -37,10 +37,10 @@ inline constexpr int kCursorExtraRecords = 100;
 // Which function opens a cursor: they differ in the name taken, the moment
 // the cursor lock is taken, and the query of mode 2 (and images).
 enum class CursorKind {
-  kGetHist,       // full name, resolved; mode 2 snapshots with filling
-  kGetHistVal,    // server name; lock taken before the connection test
-  kDelphi,        // server name; mode 2 snapshots without filling
-  kDelphiImage,   // server name; image history, modes 0 and 2
+  kGetHist,      // full name, resolved; mode 2 snapshots with filling
+  kGetHistVal,   // server name; lock taken before the connection test
+  kDelphi,       // server name; mode 2 snapshots without filling
+  kDelphiImage,  // server name; image history, modes 0 and 2
 };
 
 int OpenCursor(CursorKind kind, const char* name, uint32_t start, uint32_t end, int32_t interval,

@@ -12,7 +12,8 @@ std::optional<MapLine> ParseMapLine(std::string_view line) {
   while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
   size_t end1 = line.find_first_of(",\n");
   std::string_view field1 = line.substr(0, end1);
-  std::string_view rest = end1 == std::string_view::npos ? std::string_view() : line.substr(end1 + 1);
+  std::string_view rest =
+      end1 == std::string_view::npos ? std::string_view() : line.substr(end1 + 1);
   std::string_view field2 = rest.substr(0, rest.find_first_of(" \n"));
   return MapLine{UpperAscii(field1), UpperAscii(field2)};
 }

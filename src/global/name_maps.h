@@ -50,8 +50,8 @@ class NameMaps {
 
  private:
   mutable std::shared_mutex mu_;
-  std::map<std::string, std::string> short_ids_;   // guarded by mu_
-  std::map<int32_t, std::string> port_prefixes_;   // guarded by mu_
+  std::map<std::string, std::string> short_ids_;  // guarded by mu_
+  std::map<int32_t, std::string> port_prefixes_;  // guarded by mu_
 };
 
 }  // namespace vorn::global

@@ -18,8 +18,7 @@ namespace {
 constexpr size_t kMaxPrefixedTag = 8;
 
 constexpr std::string_view kTypePrefixes[] = {
-    "AI",  "DI",  "KI",  "PI",  "MHA", "MHD", "NSA",
-    "NSD", "QSA", "QSD", "SBA", "SBD", "XSA", "XSD",
+    "AI", "DI", "KI", "PI", "MHA", "MHD", "NSA", "NSD", "QSA", "QSD", "SBA", "SBD", "XSA", "XSD",
 };
 constexpr std::string_view kSpecialGroups[] = {"JSFW", "MHSDJL", "CALC"};
 

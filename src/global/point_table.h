@@ -58,12 +58,12 @@ class PointTable {
   // faster) under the exclusive hold.
   void Register(const std::string& name, uint32_t* index);
 
-  mutable std::shared_mutex mu_;  // the table lock
-  uint32_t next_index_ = 1;                       // guarded by mu_
-  std::map<std::string, uint32_t> raw_names_;     // guarded by mu_
-  std::map<std::string, uint32_t> keyed_names_;   // guarded by mu_
-  std::map<int32_t, std::string> short_names_;    // guarded by mu_
-  std::map<std::string, NumericValue> cache_;     // guarded by mu_
+  mutable std::shared_mutex mu_;                 // the table lock
+  uint32_t next_index_ = 1;                      // guarded by mu_
+  std::map<std::string, uint32_t> raw_names_;    // guarded by mu_
+  std::map<std::string, uint32_t> keyed_names_;  // guarded by mu_
+  std::map<int32_t, std::string> short_names_;   // guarded by mu_
+  std::map<std::string, NumericValue> cache_;    // guarded by mu_
 
   std::atomic<bool> playback_{false};
   std::atomic<uint32_t> playback_time_{0};

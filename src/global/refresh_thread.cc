@@ -55,7 +55,8 @@ class RefreshThread {
       lock.unlock();
       RefreshCycle();
       lock.lock();
-      c.wake.wait_for(lock, std::chrono::milliseconds(kRefreshPauseMs), [&c] { return c.stopping; });
+      c.wake.wait_for(lock, std::chrono::milliseconds(kRefreshPauseMs),
+                      [&c] { return c.stopping; });
     }
     c.ended = true;
     c.wake.notify_all();
@@ -85,10 +86,10 @@ void RefreshCycle() {
   std::vector<NumericValue> records(names.size());
   const uint32_t n = static_cast<uint32_t>(names.size());
   int rc = ReadWithFallback([&](uint32_t key) {
-    return playback ? ::GetHistMatrix(key, name_ptrs.data(),
-                                      static_cast<int32_t>(table.playback_time()),
-                                      records.data(), static_cast<int32_t>(n))
-                    : ::GetRTValueList(key, name_ptrs.data(), records.data(), n);
+    return playback
+               ? ::GetHistMatrix(key, name_ptrs.data(), static_cast<int32_t>(table.playback_time()),
+                                 records.data(), static_cast<int32_t>(n))
+               : ::GetRTValueList(key, name_ptrs.data(), records.data(), n);
   });
   if (rc == 0) table.StoreValues(names, records.data());
 }

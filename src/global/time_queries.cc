@@ -49,8 +49,7 @@ double Statistic(uint32_t key, const char* name, int32_t start, int32_t end,
 
 }  // namespace
 
-double QueryData(const char* name, const char* start_text, const char* end_text,
-                 const char* mode) {
+double QueryData(const char* name, const char* start_text, const char* end_text, const char* mode) {
   const int32_t start = TimeArg(start_text);
   const int32_t end = TimeArg(end_text);
   const uint32_t key = PrimaryKey();
@@ -58,9 +57,12 @@ double QueryData(const char* name, const char* start_text, const char* end_text,
   // Modes compare whole and with letter case: "Snap" is no mode.
   if (std::strcmp(mode, "snap") == 0) return Snap(key, name, end);
   if (std::strcmp(mode, "raw") == 0) return Raw(key, name, end);
-  if (std::strcmp(mode, "max") == 0) return Statistic(key, name, start, end, &StatisticsValue::maximum);
-  if (std::strcmp(mode, "min") == 0) return Statistic(key, name, start, end, &StatisticsValue::minimum);
-  if (std::strcmp(mode, "avg") == 0) return Statistic(key, name, start, end, &StatisticsValue::average);
+  if (std::strcmp(mode, "max") == 0)
+    return Statistic(key, name, start, end, &StatisticsValue::maximum);
+  if (std::strcmp(mode, "min") == 0)
+    return Statistic(key, name, start, end, &StatisticsValue::minimum);
+  if (std::strcmp(mode, "avg") == 0)
+    return Statistic(key, name, start, end, &StatisticsValue::average);
   return kNoAnswer;
 }
 

@@ -67,7 +67,8 @@ bool DateField(std::string* text, int* field) {
 }
 
 bool Year(std::string* text, int* year) {
-  std::string token = text->find(' ') != std::string::npos ? NextTimeToken(text, ' ') : TakeRest(text);
+  std::string token =
+      text->find(' ') != std::string::npos ? NextTimeToken(text, ' ') : TakeRest(text);
   if (!(token.size() == 1 || token.size() == 2 || token.size() == 4) || !IsDigits(token)) {
     return false;
   }

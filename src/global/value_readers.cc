@@ -117,7 +117,8 @@ int GetRTFull(const char* name, const FullReadOutputs& out) {
   if (out.description != nullptr) {
     CopyToField(out.description, VORN_NAME_SIZE, FieldText(info->description, VORN_NAME_SIZE));
   }
-  if (out.unit != nullptr) CopyToField(out.unit, VORN_UNIT_SIZE, FieldText(info->unit, VORN_UNIT_SIZE));
+  if (out.unit != nullptr)
+    CopyToField(out.unit, VORN_UNIT_SIZE, FieldText(info->unit, VORN_UNIT_SIZE));
   return 0;
 }
 

@@ -40,11 +40,11 @@ TEST(ReadConfigValueTest, LinesAndKeys) {
   };
   const Case cases[] = {
       {"  Port = 5000   # primary\n", "port", "5000"},
-      {"IP=a\nIP=b\n", "IP", "a"},                 // the first line wins
-      {"IP=1.2=3\n", "IP", "1.23"},                // an "=" in the value is dropped
-      {"Port\t=1\n", "Port", std::nullopt},        // tabs are not trimmed
-      {"IP=\n", "IP", ""},                         // an empty value counts as found
-      {"IP=", "IP", ""},                           // also on a last line without line feed
+      {"IP=a\nIP=b\n", "IP", "a"},           // the first line wins
+      {"IP=1.2=3\n", "IP", "1.23"},          // an "=" in the value is dropped
+      {"Port\t=1\n", "Port", std::nullopt},  // tabs are not trimmed
+      {"IP=\n", "IP", ""},                   // an empty value counts as found
+      {"IP=", "IP", ""},                     // also on a last line without line feed
       {"IP = my host \r\nPort=1\r\n", "IP", "my host"},
       {"IP=x\r\nPort = 7\r\n", "Port", "7"},
       {"# IP=commented\nIP2=other\n", "IP", std::nullopt},
@@ -96,11 +96,9 @@ TEST(ParseMapLineTest, Fields) {
   };
   const Case cases[] = {
       {" a.b.c,x y\n", "A.B.C", "X"},  // leading blanks skipped; field 2 ends at a blank
-      {"502,abc\n", "502", "ABC"},
-      {"a.b.c\n", "A.B.C", ""},        // no comma: empty field 2
-      {"a b,c\n", "A B", "C"},         // field 1 may hold blanks
-      {"x,y,z\n", "X", "Y,Z"},
-      {"\n", "", ""},
+      {"502,abc\n", "502", "ABC"},    {"a.b.c\n", "A.B.C", ""},  // no comma: empty field 2
+      {"a b,c\n", "A B", "C"},                                   // field 1 may hold blanks
+      {"x,y,z\n", "X", "Y,Z"},        {"\n", "", ""},
   };
   for (const Case& c : cases) {
     std::optional<MapLine> line = ParseMapLine(c.line);

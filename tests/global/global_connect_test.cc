@@ -9,6 +9,7 @@
 #include "global/name_maps.h"
 #include "support/config_dir.h"
 #include "support/dev_fixture.h"
+#include "support/global_fixture.h"
 
 namespace vorn::global {
 namespace {
@@ -28,7 +29,9 @@ class GlobalConnectTest : public ::testing::Test {
     dir_.Write("PortPrefixMap.csv", "502,abc\n");
   }
 
-  uint64_t Accepted(dev::DevServer& server) { return server.counters().connections_accepted; }
+  static uint64_t Accepted(const dev::DevServer& server, uint64_t expected) {
+    return vorn::testing::AcceptedConnections(server, expected);
+  }
 
   ConfigDir dir_;
   std::unique_ptr<dev::DevServer> primary_;
@@ -46,8 +49,8 @@ TEST_F(GlobalConnectTest, PrimaryAndRedundant) {
   EXPECT_NE(PrimaryKey(), RedundantKey());
   EXPECT_EQ(IsConnected(PrimaryKey()), 1);
   EXPECT_EQ(IsConnected(RedundantKey()), 1);
-  EXPECT_EQ(Accepted(*primary_), 1u);
-  EXPECT_EQ(Accepted(*redundant_), 1u);
+  EXPECT_EQ(Accepted(*primary_, 1), 1u);
+  EXPECT_EQ(Accepted(*redundant_, 1), 1u);
   EXPECT_EQ(out, "Connect redundancy 127.0.0.1 : " + std::to_string(redundant_->port()) +
                      " \nConnected successed." + std::to_string(RedundantKey()) + " ");
   // The name maps were loaded with the connection.
@@ -61,8 +64,8 @@ TEST_F(GlobalConnectTest, LaterCallsConnectNothingWhateverTheirArguments) {
   EXPECT_EQ(GlobalConnect("no.such.host.invalid", 1), 0);
   EXPECT_EQ(GlobalConnect(nullptr, -5), 0);
   EXPECT_EQ(PrimaryKey(), primary);
-  EXPECT_EQ(Accepted(*primary_), 1u);
-  EXPECT_EQ(Accepted(*redundant_), 1u);
+  EXPECT_EQ(Accepted(*primary_, 1), 1u);
+  EXPECT_EQ(Accepted(*redundant_, 1), 1u);
 }
 
 TEST_F(GlobalConnectTest, WithoutRedundantServerThePrimaryStaysAndTheFailureIsReportedOnce) {
@@ -100,15 +103,15 @@ TEST_F(GlobalConnectTest, UnreachablePrimaryLeavesNothingAndTheNextCallTriesAgai
                                      " ret -1003 \nVornProxyApi dispose.");
   EXPECT_EQ(PrimaryKey(), kNoKey);
   EXPECT_EQ(RedundantKey(), kNoKey);
-  EXPECT_EQ(DisposeKey(1), VORN_E_KEY);  // the proxy made for it is gone
-  EXPECT_EQ(Accepted(*redundant_), 0u);  // the redundant server is not tried
+  EXPECT_EQ(DisposeKey(1), VORN_E_KEY);     // the proxy made for it is gone
+  EXPECT_EQ(Accepted(*redundant_, 0), 0u);  // the redundant server is not tried
 
   EXPECT_FALSE(EnsureGlobalConnection());
   // The configuration file is read again at the next attempt.
   dir_.WriteServers(primary_->port(), redundant_->port());
   EXPECT_TRUE(EnsureGlobalConnection());
   EXPECT_NE(RedundantKey(), kNoKey);
-  EXPECT_EQ(Accepted(*primary_), 1u);
+  EXPECT_EQ(Accepted(*primary_, 1), 1u);
 }
 
 TEST_F(GlobalConnectTest, MissingConfigurationFailsTheImplicitConnection) {
@@ -122,16 +125,15 @@ TEST_F(GlobalConnectTest, MissingConfigurationFailsTheImplicitConnection) {
 TEST_F(GlobalConnectTest, OnlyTheLow16BitsOfThePortAreUsed) {
   dir_.WriteServers(0, redundant_->port());
   EXPECT_EQ(GlobalConnect("127.0.0.1", primary_->port() + 65536), 0);
-  EXPECT_EQ(Accepted(*primary_), 1u);
+  EXPECT_EQ(Accepted(*primary_, 1), 1u);
 }
 
 TEST_F(GlobalConnectTest, ConfigurationPortTextIsCutTo16Bits) {
   dir_.WriteConfig("IP = 127.0.0.1\nPort = " + std::to_string(primary_->port() + 65536) +
-                   "  # wraps\nIP2=127.0.0.1\nPort2=" + std::to_string(redundant_->port()) +
-                   "\n");
+                   "  # wraps\nIP2=127.0.0.1\nPort2=" + std::to_string(redundant_->port()) + "\n");
   EXPECT_TRUE(EnsureGlobalConnection());
-  EXPECT_EQ(Accepted(*primary_), 1u);
-  EXPECT_EQ(Accepted(*redundant_), 1u);
+  EXPECT_EQ(Accepted(*primary_, 1), 1u);
+  EXPECT_EQ(Accepted(*redundant_, 1), 1u);
 }
 
 TEST_F(GlobalConnectTest, HostTooLongForItsFieldIsRefused) {

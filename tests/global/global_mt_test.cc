@@ -46,8 +46,8 @@ TEST(GlobalConcurrencyTest, ConcurrentFirstCallsConnectOnce) {
   });
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(connected.load(), kThreads);
-  EXPECT_EQ(primary->counters().connections_accepted, 1u);
-  EXPECT_EQ(redundant->counters().connections_accepted, 1u);
+  EXPECT_EQ(AcceptedConnections(*primary, 1), 1u);
+  EXPECT_EQ(AcceptedConnections(*redundant, 1), 1u);
 }
 
 TEST(GlobalConcurrencyTest, RacingRegistrationsOfOneNameGetOneIndex) {

@@ -69,7 +69,7 @@ TEST_F(NameResolutionTest, NamingRules) {
       {"S.G.xsd1", "G_xsd1"},
       {"S.G.A1", "G.A1"},
       {"S.G.MH1", "G.MH1"},
-      {"S.G.T.X", "G.T.X"},  // the tag is the rest, dots included
+      {"S.G.T.X", "G.T.X"},           // the tag is the rest, dots included
       {"SRV.UNIT1.1", "REG.POINT7"},  // index reference
       {"SRV.UNIT1.0001", "REG.POINT7"},
       {"SRV.UNIT1.7", "rc -1"},  // index 7 is not registered
@@ -81,11 +81,11 @@ TEST_F(NameResolutionTest, NamingRules) {
       {"", "rc -1"},
       // Special groups: the short-ID set decides, not the type prefix.
       {"SRV.JSFW.T1", "JSFW_T1"},
-      {"srv.jsfw.t1", "jsfw_t1"},      // tested upper-cased
-      {" srv.jsfw.t1", "jsfw.t1"},     // tested as " SRV.JSFW.T1": not in the set
-      {"SRV.JSFW.AI01", "JSFW.AI01"},  // not in the set: dot form despite the prefix
-      {"SRV.calc.AI01", "calc_AI01"},  // the map's leading blank was skipped at load
-      {" SRV.CALC.AI01", "CALC.AI01"}, // while the caller's blank counts
+      {"srv.jsfw.t1", "jsfw_t1"},       // tested upper-cased
+      {" srv.jsfw.t1", "jsfw.t1"},      // tested as " SRV.JSFW.T1": not in the set
+      {"SRV.JSFW.AI01", "JSFW.AI01"},   // not in the set: dot form despite the prefix
+      {"SRV.calc.AI01", "calc_AI01"},   // the map's leading blank was skipped at load
+      {" SRV.CALC.AI01", "CALC.AI01"},  // while the caller's blank counts
       {"SRV.Mhsdjl.T1", "Mhsdjl.T1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.full_name), c.expected) << c.full_name;

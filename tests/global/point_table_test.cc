@@ -38,13 +38,13 @@ TEST(NameFormsTest, ShortAndKeyedNames) {
   const std::string short179 = "G." + tag179;
   const Case cases[] = {
       {"N.G.T", "G.T", "N.G.00000007"},
-      {"  N.G.T", "G.T", "N.G.00000007"},        // leading blanks skipped
-      {"N.G.T.X", "G.T", "N.G.00000007"},        // C ends at the next dot
-      {"N.G", "G.", "N.G.00000007"},             // a missing part is empty
+      {"  N.G.T", "G.T", "N.G.00000007"},  // leading blanks skipped
+      {"N.G.T.X", "G.T", "N.G.00000007"},  // C ends at the next dot
+      {"N.G", "G.", "N.G.00000007"},       // a missing part is empty
       {"N.G.", "G.", "N.G.00000007"},
       {"NODE1234.GROUP123.T", "GROUP123.T", "NODE1234.GROUP123.00000007"},  // 8 characters whole
-      {"NODE12345.G.T", "", ""},                 // A has 9 characters
-      {"N.GROUP1234.T", "", ""},                 // B has 9 characters
+      {"NODE12345.G.T", "", ""},                                            // A has 9 characters
+      {"N.GROUP1234.T", "", ""},                                            // B has 9 characters
       {".G.T", "", ""},
       {"N..T", "", ""},
       {"N", "", ""},
@@ -62,7 +62,7 @@ TEST(NameFormsTest, ShortAndKeyedNames) {
 TEST(PointTableTest, IndexesAndNames) {
   EXPECT_EQ(IndexOf("N.G.T"), 1u);
   EXPECT_EQ(IndexOf("N.G.T"), 1u);
-  EXPECT_EQ(IndexOf("n.g.t"), 2u);  // names are case-sensitive
+  EXPECT_EQ(IndexOf("n.g.t"), 2u);         // names are case-sensitive
   EXPECT_EQ(IndexOf("N.G.00000001"), 1u);  // a keyed name gives its index back
   EXPECT_EQ(IndexOf("n.g.00000002"), 2u);
   EXPECT_EQ(NameOf(1), "G.T");

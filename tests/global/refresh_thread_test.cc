@@ -1,5 +1,7 @@
 // The refresh thread of the value cache: what it polls, when, and from
 // which server, in real-time and playback mode.
+#include "global/refresh_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "VornProxyApi.h"
-#include "global/refresh_thread.h"
 #include "support/global_fixture.h"
 
 namespace vorn::testing {

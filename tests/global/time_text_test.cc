@@ -51,9 +51,9 @@ TEST_F(ZoneTest, DatesAndTimesReadAsLocalTime) {
       {"12/25/2020 10:30:45 PM", Utc(2020, 12, 25, 22, 30, 45) + kEst},
       {"12/25/2020 12:00:00 PM", Utc(2020, 12, 25, 12) + kEst},
       {"12/25/2020 12:10:00 AM", Utc(2020, 12, 25, 0, 10) + kEst},
-      {" 12 / 25 / 2020", 0},  // the year token before the blank is empty
+      {" 12 / 25 / 2020", 0},                      // the year token before the blank is empty
       {"12/ 25 /2020", Utc(2020, 12, 25) + kEst},  // tokens are trimmed
-      {"2/31/2021", Utc(2021, 3, 3) + kEst},   // the day is carried into March
+      {"2/31/2021", Utc(2021, 3, 3) + kEst},       // the day is carried into March
       {"1/1/70", Utc(1970, 1, 1) + kEst},
       {"1/1/69", Utc(2069, 1, 1) + kEst},
       {"1/1/5", Utc(2005, 1, 1) + kEst},

@@ -1,10 +1,11 @@
 // The universal record feed: prefixes, batching by 2000, flush, close.
+#include "global/universal_feed.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "VornProxyApi.h"
-#include "global/universal_feed.h"
 #include "support/global_fixture.h"
 
 namespace vorn::testing {
@@ -59,7 +60,7 @@ TEST_F(FeedTest, PrefixOfThePortNamesTheRecords) {
 TEST_F(FeedTest, RecordsBeforeAPortAndWithAnEmptyPrefix) {
   uint32_t feed = 0;
   ASSERT_EQ(MxUniversalInitialize(&feed), 0);
-  EXPECT_EQ(MxAddRec(feed, "T1", 1, 0, 0, 1.0), 0);  // no prefix yet
+  EXPECT_EQ(MxAddRec(feed, "T1", 1, 0, 0, 1.0), 0);    // no prefix yet
   EXPECT_EQ(MxUniversalDataConnect(feed, 0, 503), 0);  // the map holds an empty prefix
   EXPECT_EQ(MxAddRec(feed, "T2", 2, 0, 0, 2.0), 0);
   EXPECT_EQ(MxFlushUniversalRecord(feed), 0);

@@ -61,10 +61,8 @@ TEST_F(ReadersTest, FullNamesAreSentResolved) {
     const char* sent;
   };
   const Case cases[] = {
-      {"SRV.UNIT1.AI0001", "UNIT1_AI0001"},
-      {"SRV.UNIT1.ai0001", "UNIT1_ai0001"},
-      {"SRV.UNIT1.TEMP", "UNIT1.TEMP"},
-      {"SRV.UNIT1.AI00000001", "UNIT1.AI00000001"},
+      {"SRV.UNIT1.AI0001", "UNIT1_AI0001"}, {"SRV.UNIT1.ai0001", "UNIT1_ai0001"},
+      {"SRV.UNIT1.TEMP", "UNIT1.TEMP"},     {"SRV.UNIT1.AI00000001", "UNIT1.AI00000001"},
       {"SRV.CALC.AI01", "CALC.AI01"},
   };
   for (const Case& c : cases) {
@@ -361,8 +359,7 @@ TEST_F(GetRTFullTest, ReadsTheDefinitionAndCurrentValue) {
   uint16_t status = 0;
   char description[VORN_NAME_SIZE];
   char unit[VORN_UNIT_SIZE];
-  ASSERT_EQ(GetRTFull("N.G.AI1", &value, text, 1, &time, 2, 3, &status, 4, 5, description, 6,
-                      unit),
+  ASSERT_EQ(GetRTFull("N.G.AI1", &value, text, 1, &time, 2, 3, &status, 4, 5, description, 6, unit),
             0);
   EXPECT_EQ(value, 21.5);
   EXPECT_STREQ(text, "21.500000");
@@ -372,14 +369,14 @@ TEST_F(GetRTFullTest, ReadsTheDefinitionAndCurrentValue) {
   EXPECT_STREQ(unit, "degC");
 
   // Every output may be NULL.
-  EXPECT_EQ(GetRTFull("N.G.AI1", nullptr, nullptr, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0,
-                      nullptr),
-            0);
+  EXPECT_EQ(
+      GetRTFull("N.G.AI1", nullptr, nullptr, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, nullptr),
+      0);
   // A failure writes nothing and returns the code.
   value = 7;
-  EXPECT_NE(GetRTFull("N.G.MISSING", &value, text, 0, &time, 0, 0, &status, 0, 0, description,
-                      0, unit),
-            0);
+  EXPECT_NE(
+      GetRTFull("N.G.MISSING", &value, text, 0, &time, 0, 0, &status, 0, 0, description, 0, unit),
+      0);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(GetRTFull("N.G.", &value, text, 0, &time, 0, 0, &status, 0, 0, description, 0, unit),
             -1);

@@ -21,57 +21,60 @@ std::unique_ptr<dev::DevServer> StartDevServerWith(
 }
 
 void RealtimeScript::Install(dev::HandlerTable& table) {
-  table.Register(Cmd::kGetRTValue, [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
-    WireReader r = req.reader();
-    const std::string name(r.Str());
-    std::chrono::milliseconds stall;
-    NumericValue v;
-    int16_t status;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      single_reads_.push_back(name);
-      changed_.notify_all();
-      stall = stall_;
-      status = fail_status_;
-      v = ValueOf(name);
-    }
-    if (stall.count() > 0) std::this_thread::sleep_for(stall);
-    if (status != 0) return reply.Fail(status);
-    WireWriter& w = reply.body();
-    w.U32(v.time);
-    w.F64(v.value);
-    w.U16(v.status);
-  });
-  table.Register(Cmd::kGetRTValueList, [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
-    WireReader r = req.reader();
-    std::vector<std::string> names;
-    for (uint16_t i = 0; i < req.header.count; ++i) names.emplace_back(r.Str());
-    std::lock_guard<std::mutex> lock(mu_);
-    list_reads_.push_back(names);
-    changed_.notify_all();
-    if (fail_status_ != 0) return reply.Fail(fail_status_);
-    WireWriter& w = reply.NewPacket(0, static_cast<uint16_t>(names.size()));
-    for (const std::string& name : names) {
-      NumericValue v = ValueOf(name);
-      w.U32(v.time);
-      w.F64(v.value);
-      w.U16(v.status);
-    }
-  });
-  table.Register(Cmd::kGetImageRTValue, [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
-    WireReader r = req.reader();
-    const std::string name(r.Str());
-    std::lock_guard<std::mutex> lock(mu_);
-    single_reads_.push_back(name);
-    changed_.notify_all();
-    if (fail_status_ != 0) return reply.Fail(fail_status_);
-    const Image& image = images_[name];
-    WireWriter& w = reply.body();
-    w.U32(image.time);
-    w.U16(static_cast<uint16_t>(image.data.size()));
-    w.Bytes(image.data.data(), image.data.size());
-    w.U16(image.status);
-  });
+  table.Register(Cmd::kGetRTValue,
+                 [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
+                   WireReader r = req.reader();
+                   const std::string name(r.Str());
+                   std::chrono::milliseconds stall;
+                   NumericValue v;
+                   int16_t status;
+                   {
+                     std::lock_guard<std::mutex> lock(mu_);
+                     single_reads_.push_back(name);
+                     changed_.notify_all();
+                     stall = stall_;
+                     status = fail_status_;
+                     v = ValueOf(name);
+                   }
+                   if (stall.count() > 0) std::this_thread::sleep_for(stall);
+                   if (status != 0) return reply.Fail(status);
+                   WireWriter& w = reply.body();
+                   w.U32(v.time);
+                   w.F64(v.value);
+                   w.U16(v.status);
+                 });
+  table.Register(Cmd::kGetRTValueList,
+                 [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
+                   WireReader r = req.reader();
+                   std::vector<std::string> names;
+                   for (uint16_t i = 0; i < req.header.count; ++i) names.emplace_back(r.Str());
+                   std::lock_guard<std::mutex> lock(mu_);
+                   list_reads_.push_back(names);
+                   changed_.notify_all();
+                   if (fail_status_ != 0) return reply.Fail(fail_status_);
+                   WireWriter& w = reply.NewPacket(0, static_cast<uint16_t>(names.size()));
+                   for (const std::string& name : names) {
+                     NumericValue v = ValueOf(name);
+                     w.U32(v.time);
+                     w.F64(v.value);
+                     w.U16(v.status);
+                   }
+                 });
+  table.Register(Cmd::kGetImageRTValue,
+                 [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
+                   WireReader r = req.reader();
+                   const std::string name(r.Str());
+                   std::lock_guard<std::mutex> lock(mu_);
+                   single_reads_.push_back(name);
+                   changed_.notify_all();
+                   if (fail_status_ != 0) return reply.Fail(fail_status_);
+                   const Image& image = images_[name];
+                   WireWriter& w = reply.body();
+                   w.U32(image.time);
+                   w.U16(static_cast<uint16_t>(image.data.size()));
+                   w.Bytes(image.data.data(), image.data.size());
+                   w.U16(image.status);
+                 });
 }
 
 void RealtimeScript::SetImage(const std::string& name, uint32_t time, std::vector<uint8_t> data,
@@ -184,42 +187,44 @@ void HistoryScript::Install(dev::HandlerTable& table) {
   table.Register(Cmd::kGetHistRaw, range);
   table.Register(Cmd::kGetHistSnap, range);
   table.Register(Cmd::kGetImageHist, range);
-  table.Register(Cmd::kGetHistMatrix, [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
-    WireReader r = req.reader();
-    const int32_t time = r.I32();
-    std::vector<std::string> names;
-    for (uint16_t i = 0; i < req.header.count; ++i) names.emplace_back(r.Str());
-    std::lock_guard<std::mutex> lock(mu_);
-    matrices_.emplace_back(time, names);
-    changed_.notify_all();
-    if (fail_status_ != 0) return reply.Fail(fail_status_);
-    WireWriter& w = reply.NewPacket(0, static_cast<uint16_t>(names.size()));
-    for (const std::string& name : names) {
-      NumericValue latest{};
-      for (const NumericValue& v : numeric_[name]) {
-        if (static_cast<int32_t>(v.time) <= time) latest = v;
-      }
-      w.U32(latest.time);
-      w.F64(latest.value);
-      w.U16(latest.status);
-    }
-  });
-  table.Register(Cmd::kUpdatePointData, [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
-    WireReader r = req.reader();
-    std::pair<std::string, std::vector<NumericValue>> update;
-    update.first = std::string(r.Str());
-    for (uint16_t i = 0; i < req.header.count; ++i) {
-      NumericValue v;
-      v.time = r.U32();
-      v.value = r.F64();
-      v.status = r.U16();
-      update.second.push_back(v);
-    }
-    std::lock_guard<std::mutex> lock(mu_);
-    updates_.push_back(update);
-    changed_.notify_all();
-    if (fail_status_ != 0) reply.Fail(fail_status_);
-  });
+  table.Register(Cmd::kGetHistMatrix,
+                 [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
+                   WireReader r = req.reader();
+                   const int32_t time = r.I32();
+                   std::vector<std::string> names;
+                   for (uint16_t i = 0; i < req.header.count; ++i) names.emplace_back(r.Str());
+                   std::lock_guard<std::mutex> lock(mu_);
+                   matrices_.emplace_back(time, names);
+                   changed_.notify_all();
+                   if (fail_status_ != 0) return reply.Fail(fail_status_);
+                   WireWriter& w = reply.NewPacket(0, static_cast<uint16_t>(names.size()));
+                   for (const std::string& name : names) {
+                     NumericValue latest{};
+                     for (const NumericValue& v : numeric_[name]) {
+                       if (static_cast<int32_t>(v.time) <= time) latest = v;
+                     }
+                     w.U32(latest.time);
+                     w.F64(latest.value);
+                     w.U16(latest.status);
+                   }
+                 });
+  table.Register(Cmd::kUpdatePointData,
+                 [this](dev::Session&, const dev::Request& req, dev::Reply& reply) {
+                   WireReader r = req.reader();
+                   std::pair<std::string, std::vector<NumericValue>> update;
+                   update.first = std::string(r.Str());
+                   for (uint16_t i = 0; i < req.header.count; ++i) {
+                     NumericValue v;
+                     v.time = r.U32();
+                     v.value = r.F64();
+                     v.status = r.U16();
+                     update.second.push_back(v);
+                   }
+                   std::lock_guard<std::mutex> lock(mu_);
+                   updates_.push_back(update);
+                   changed_.notify_all();
+                   if (fail_status_ != 0) reply.Fail(fail_status_);
+                 });
 }
 
 void HistoryScript::Add(const std::string& name, NumericValue value) {
@@ -256,6 +261,13 @@ std::vector<std::pair<std::string, std::vector<NumericValue>>> HistoryScript::Up
 bool HistoryScript::WaitForMatrices(size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mu_);
   return changed_.wait_for(lock, timeout, [&] { return matrices_.size() >= n; });
+}
+
+uint64_t AcceptedConnections(const dev::DevServer& server, uint64_t at_least) {
+  server.WaitForCounters(
+      [&](const dev::CounterSnapshot& c) { return c.connections_accepted >= at_least; },
+      std::chrono::seconds(5));
+  return server.counters().connections_accepted;
 }
 
 bool ConnectGlobal(const ConfigDir& dir, uint16_t port, uint16_t redundant_port) {

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,23 +47,24 @@ class RealtimeScript {
   // The name lists of GetRTValueList requests, in arrival order.
   std::vector<std::vector<std::string>> ListReads() const;
   // Waits until at least n list reads have arrived.
-  bool WaitForListReads(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  bool WaitForListReads(size_t n,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
  private:
   NumericValue ValueOf(const std::string& name) const;  // REQUIRES: mu_ held
 
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
-  std::map<std::string, NumericValue> values_;    // guarded by mu_
+  std::map<std::string, NumericValue> values_;  // guarded by mu_
   struct Image {
     uint32_t time = 0;
     std::vector<uint8_t> data;
     uint16_t status = 0;
   };
-  std::map<std::string, Image> images_;           // guarded by mu_
-  int16_t fail_status_ = 0;                       // guarded by mu_
-  std::chrono::milliseconds stall_{0};            // guarded by mu_
-  std::vector<std::string> single_reads_;         // guarded by mu_
+  std::map<std::string, Image> images_;               // guarded by mu_
+  int16_t fail_status_ = 0;                           // guarded by mu_
+  std::chrono::milliseconds stall_{0};                // guarded by mu_
+  std::vector<std::string> single_reads_;             // guarded by mu_
   std::vector<std::vector<std::string>> list_reads_;  // guarded by mu_
 };
 
@@ -106,12 +107,17 @@ class HistoryScript {
     uint8_t fill;
     uint16_t status;
   };
-  std::map<std::string, std::vector<ImageRecord>> images_;    // guarded by mu_
-  int16_t fail_status_ = 0;                                   // guarded by mu_
-  std::vector<Query> queries_;                                // guarded by mu_
-  std::vector<std::pair<int32_t, std::vector<std::string>>> matrices_;  // guarded by mu_
+  std::map<std::string, std::vector<ImageRecord>> images_;                  // guarded by mu_
+  int16_t fail_status_ = 0;                                                 // guarded by mu_
+  std::vector<Query> queries_;                                              // guarded by mu_
+  std::vector<std::pair<int32_t, std::vector<std::string>>> matrices_;      // guarded by mu_
   std::vector<std::pair<std::string, std::vector<NumericValue>>> updates_;  // guarded by mu_
 };
+
+// The connections a server has accepted, after waiting (bounded) until there
+// are at least `at_least`: a client's connect completes before the server's
+// accept loop has counted it.
+uint64_t AcceptedConnections(const dev::DevServer& server, uint64_t at_least);
 
 // Connects the global connection (primary only) from a configuration
 // directory naming 127.0.0.1:port; the connection messages are swallowed.
