@@ -944,6 +944,248 @@ VORN_API int32_t VORN_CALL SearchPointExtendBackUpData(uint32_t key, const char*
 /* Global connection                                                        */
 /* ------------------------------------------------------------------------ */
 
+/* A process-wide connection for hosts that do not manage communication keys.
+ *
+ * Configuration. The files live in the directory named by the environment
+ * variable VORN_CONFIG_DIR, else /etc/vorn (C:/ on Windows), and are read
+ * afresh at every lookup:
+ *   VORNConfig.cfg     "key = value" lines ("#" starts a comment; keys in any
+ *                      letter case): IP and Port of the primary server, IP2
+ *                      and Port2 of the optional redundant server;
+ *   ShortIDMap.csv     "node.group.tag,short id" lines: full names of the
+ *                      groups JSFW, MHSDJL and CALC whose server names take
+ *                      the underscore form;
+ *   PortPrefixMap.csv  "port,prefix" lines: the point-name prefix of each
+ *                      port of the universal feed (at most 9 characters).
+ *
+ * Connection. Every function below (except MxAddRec, QueryData and SumData)
+ * connects on first use, reading IP and Port; a failed connection is tried
+ * again at the next call. Once connected the connection stays for the life of
+ * the process and is rebuilt in the background when lost. Reads of current
+ * values (ReadVal, ReadOrginalVal, VBAReadVal, GetValueList and the value
+ * cache) repeat a failed read on the redundant server; writes and history
+ * use the primary alone.
+ *
+ * Names. A full point name is "node.group.tag"; the node names nothing on
+ * the server. Its server name is "group.tag", or "group_tag" for tags of at
+ * most 8 characters that start with AI, DI, KI, PI, MHA, MHD, NSA, NSD, QSA,
+ * QSD, SBA, SBD, XSA or XSD (any letter case), and in the special groups for
+ * the names listed in ShortIDMap.csv. A tag of digits is a point index
+ * reference (see FindPointIndex). Full names longer than 199 characters and
+ * tags longer than 179 are refused with VORN_E_INVALID_ARGUMENT.
+ *
+ * Results. -1: no global connection could be made, or a handle or index
+ * names nothing. Other negative values come from the keyed exports. */
+
+/* Opens the primary connection to host:port (only the low 16 bits of port
+ * are used) and then the redundant one from IP2 and Port2, unless the
+ * primary exists already (then 0 at once, the arguments are ignored).
+ * Prints "Global ConnectToServer %s - %d ret %d \n" when the primary fails,
+ * "Connect redundancy %s : %s \n" before the redundant attempt and
+ * "Connected successed.%d " after it succeeded.
+ * Returns 0; the primary's failure code (nothing is kept, the next call
+ * tries again); or the redundant failure code (the primary stays connected
+ * and in use, and later calls return 0). */
+VORN_API int32_t VORN_CALL GlobalConnect(const char* host, int32_t port);
+
+/* Point-name table -------------------------------------------------------- */
+
+/* Writes the point index of name (from 1), registering a new name first.
+ * Names are case-sensitive; a keyed name "A.B.%08d" handed out for an index
+ * gives that index back. Registration gives the point's short name "B.C"
+ * (when A and B have 1 to 8 characters and C at most 179; else empty) a slot
+ * in the value cache, which a background thread refreshes every 200 ms from
+ * the first registration on.
+ * Returns 0, or VORN_E_INVALID_ARGUMENT for a name longer than 199
+ * characters (*index untouched). */
+VORN_API int32_t VORN_CALL FindPointIndex(const char* name, uint32_t* index);
+
+/* Copies the short name of a registered point index, with its NUL, into
+ * name (at least VORN_NAME_SIZE bytes). Returns 0, or -1 when the index is
+ * not registered (name untouched). */
+VORN_API int32_t VORN_CALL FindPointNameByIndex(int32_t index, char* name);
+
+/* Playback: from the next refresh cycle on, the value cache shows the
+ * history values at `time` (InitPB), at a new time (UpdatePB), or the
+ * current values again (StopPB). */
+VORN_API void VORN_CALL InitPB(uint32_t time);
+VORN_API void VORN_CALL UpdatePB(uint32_t time);
+VORN_API void VORN_CALL StopPB(void);
+
+/* Reads by name ----------------------------------------------------------- */
+
+/* These readers report a failed read inside their outputs and return 0:
+ * ReadVal and ReadOrginalVal store the failure code as the value,
+ * ReadValByFullName stores -10013.0 for a point not in the value cache. The
+ * value report gets status_word 0x1043 for a non-zero value (NaN included),
+ * else 0x1003 (zero, or a failed read, which also sets time 0). */
+
+/* The current value of a registered point index. Returns 0, or -1 for an
+ * index that is not registered or without a connection (nothing written). */
+VORN_API int32_t VORN_CALL ReadVal(uint32_t index, double* value, ValueReport* report);
+
+/* The current value, time and status of a full point name. On a failed read
+ * only *value is written (the failure code). Returns 0, -1, or the name's
+ * refusal code. */
+VORN_API int32_t VORN_CALL ReadOrginalVal(const char* name, double* value, uint32_t* time,
+                                          uint16_t* status);
+
+/* The cached value of a full point name (registered with FindPointIndex;
+ * no request is sent). Returns 0, -1, or the name's refusal code. */
+VORN_API int32_t VORN_CALL ReadValByFullName(const char* name, double* value,
+                                             ValueReport* report);
+
+/* The current value of a server name, unchanged. *value is written in every
+ * case (0.0 when nothing was read). Returns the read's code. */
+VORN_API int32_t VORN_CALL VBAReadVal(const char* name, double* value);
+
+/* The current value, time and status of a server name, unchanged, from the
+ * primary server; written in every case (zeros when nothing was read).
+ * DelphiGetImageRTVal writes exactly VORN_IMAGE_SIZE bytes to data.
+ * Return the read's code. */
+VORN_API int32_t VORN_CALL DelphiGetRTVal(const char* name, double* value, uint32_t* time,
+                                          uint16_t* status);
+VORN_API int32_t VORN_CALL DelphiGetImageRTVal(const char* name, uint8_t* data, uint32_t* time,
+                                               uint16_t* status);
+
+/* The current value and definition texts of a full point name, from the
+ * point definition on the primary server. Every output may be NULL and is
+ * then skipped; the pointer-sized arguments ignored1 to ignored6 are
+ * accepted and not used. value_text gets "%f" of the value in
+ * VORN_VALUE_TEXT_SIZE bytes (cut to fit), description VORN_NAME_SIZE bytes,
+ * unit VORN_UNIT_SIZE bytes. On failure nothing is written.
+ * Returns GetPointInfo's code, -1, or the name's refusal code. */
+VORN_API int32_t VORN_CALL GetRTFull(const char* name, double* value, char* value_text,
+                                     intptr_t ignored1, uint32_t* time, intptr_t ignored2,
+                                     intptr_t ignored3, uint16_t* status, intptr_t ignored4,
+                                     intptr_t ignored5, char* description, intptr_t ignored6,
+                                     char* unit);
+
+/* The current values of count full names into values[0 .. count-1], in one
+ * list read. A name that cannot be resolved is read as the empty name. On
+ * failure values is left as it was. Returns the list read's code or -1. */
+VORN_API int32_t VORN_CALL GetValueList(uint16_t count, const char* const* names,
+                                        double* values);
+
+/* History cursors --------------------------------------------------------- */
+
+/* A cursor runs one history query on the primary server and hands its
+ * records out one per call. Modes: 0 raw values from start to end (a
+ * snapshot at start when start equals end), 2 snapshots every interval,
+ * 1/3/4 the average/minimum/maximum of each interval. A cursor holds at most
+ * (end - start) + 100 records in mode 0 and (end - start) / interval + 100
+ * in the others; its memory grows with the records delivered. Cursor
+ * handles count from 1 and are shared by numeric and image cursors.
+ * Opening returns 0 and writes *handle (also for an empty result), -3 for a
+ * mode the function does not serve, VORN_E_INVALID_ARGUMENT for interval 0
+ * in modes 1 to 4 or a range that allows no record, -1 without a
+ * connection, or the query's code (no cursor is made). */
+VORN_API int32_t VORN_CALL GetHist(const char* name, uint32_t start, uint32_t end,
+                                   int32_t interval, uint32_t mode, uint32_t* handle);
+/* As GetHist, with a server name (unchanged); the first argument is
+ * ignored. */
+VORN_API int32_t VORN_CALL GetHistVal(intptr_t ignored, const char* name, uint32_t start,
+                                      uint32_t end, int32_t interval, uint32_t mode,
+                                      uint32_t* handle);
+/* As GetHistVal, but mode 2 reports only values stamped exactly on the
+ * sample times. */
+VORN_API int32_t VORN_CALL DelphiGetHist(const char* name, uint32_t start, uint32_t end,
+                                         int32_t interval, uint32_t mode, uint32_t* handle);
+/* An image cursor of a server name: mode 0 (raw) or 2 (values stamped on
+ * the sample times); other modes give -3. */
+VORN_API int32_t VORN_CALL DelphiGetImageHist(const char* name, uint32_t start, uint32_t end,
+                                              int32_t interval, uint32_t mode,
+                                              uint32_t* handle);
+
+/* The next record of a numeric cursor. Returns 0, or -1 for a handle that
+ * names no cursor. The call that delivers the last record (or finds none)
+ * ends the cursor; an empty cursor's first call returns 10. */
+VORN_API int32_t VORN_CALL GetNextHistUTC(uint32_t handle, double* value, uint32_t* time);
+/* The next record of a numeric or image cursor, with its status. Returns 0,
+ * or 10 when no record is left (the cursor then ends), or -1 for a handle
+ * that names no cursor. The image form writes VORN_IMAGE_SIZE bytes. */
+VORN_API int32_t VORN_CALL DelphiGetNextHistUTC(uint32_t handle, double* value, uint32_t* time,
+                                                uint16_t* status);
+VORN_API int32_t VORN_CALL DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data,
+                                                     uint32_t* time, uint16_t* status);
+
+/* The history values of count full names at *time into values and
+ * statuses (one history matrix read). A name that cannot be resolved is
+ * read as the empty name. A count of 0 returns 0 at once. Returns the
+ * read's code or -1. */
+VORN_API int32_t VORN_CALL GetHistValueAllList(uint32_t count, const char* const* names,
+                                               uint32_t* time, double* values,
+                                               uint16_t* statuses);
+
+/* Changes or inserts count history values of a full point name: value i is
+ * atof of values[i], stamped times[i] with statuses[i]. The first argument
+ * is ignored. Returns UpdatePointData's code, -1, or the name's refusal
+ * code. */
+VORN_API int32_t VORN_CALL HistUpdateInsertValues(intptr_t ignored, const char* name,
+                                                  uint16_t count, const uint32_t* times,
+                                                  const uint16_t* statuses,
+                                                  const char* const* values);
+
+/* Writes one value (DelphiAddRec) or one VORN_IMAGE_SIZE-byte image
+ * (DelphiAddImageRec) of a server name, unchanged, as a streamed write. The
+ * third argument is ignored. Returns the write's code, -1, or
+ * VORN_E_INVALID_ARGUMENT for a name longer than 199 characters. */
+VORN_API int32_t VORN_CALL DelphiAddRec(const char* name, uint32_t time, intptr_t ignored,
+                                        uint16_t status, double value);
+VORN_API int32_t VORN_CALL DelphiAddImageRec(const char* name, uint32_t time, intptr_t ignored,
+                                             uint16_t status, const uint8_t* data);
+
+/* Queries by time text ---------------------------------------------------- */
+
+/* Time texts are local time: "M/D/Y", "M-D-Y", optionally followed by a
+ * blank and "H", "H:M" or "H:M:S"; or a time alone (today): "H:M" or
+ * "H:M:S", and after seconds " AM" or " PM". Years have 1, 2 (00-69 are
+ * 2000-2069) or 4 digits (1970 or later). A text that cannot be read counts
+ * as time 0. Neither function connects: before the global connection exists
+ * QueryData returns -1.0 and SumData 0.0. */
+
+/* One value of a server name, unchanged. mode (letter case counts): "snap"
+ * the value at end, "raw" a value stamped exactly at end, "max", "min",
+ * "avg" over start to end. Returns the value, or -1.0 when there is none or
+ * the query fails. */
+VORN_API double VORN_CALL QueryData(const char* name, const char* start, const char* end,
+                                    const char* mode);
+
+/* The sum of the raw values of a server name from start to end (at most
+ * 1000 values). Returns the sum (0.0 for none), or the query's failure code
+ * as a number (VORN_E_CAPACITY for more than 1000 values). */
+VORN_API double VORN_CALL SumData(const char* name, const char* start, const char* end);
+
+/* Universal record feed --------------------------------------------------- */
+
+/* A feed collects numeric values and sends them to the primary server in
+ * batches of up to 2000 records (one SendMultiPoint). Its port selects a
+ * point-name prefix from PortPrefixMap.csv; each record is named
+ * "prefix_name". A failed batch write is not reported. */
+
+/* Makes a feed and writes its handle (from 1). Returns 0, or -1 without a
+ * connection. */
+VORN_API int32_t VORN_CALL MxUniversalInitialize(uint32_t* handle);
+/* Sets the feed's prefix from port. Returns 0; -2 when the port has no
+ * prefix (the feed is then closed); -1 for a handle that names no feed. The
+ * second argument is ignored. */
+VORN_API int32_t VORN_CALL MxUniversalDataConnect(uint32_t handle, intptr_t ignored,
+                                                  uint16_t port);
+/* Closes the feed; records not yet sent are discarded. Calls in progress on
+ * the feed in other threads finish first. */
+VORN_API void VORN_CALL MxUniversalCloseSocket(uint32_t handle);
+/* Adds one record; the 2001st record first sends the 2000 held. Returns 0,
+ * -1 for a handle that names no feed, or VORN_E_INVALID_ARGUMENT when
+ * "prefix_name" does not fit 200 bytes with its NUL. The fourth argument is
+ * ignored. */
+VORN_API int32_t VORN_CALL MxAddRec(uint32_t handle, const char* name, uint32_t time,
+                                    intptr_t ignored, uint16_t status, double value);
+/* Sends the records held (nothing when none). Returns 0, or -1 for a handle
+ * that names no feed. */
+VORN_API int32_t VORN_CALL MxFlushUniversalRecord(uint32_t handle);
+/* 1 when the handle names a feed, else 0. */
+VORN_API int32_t VORN_CALL ISMxUniversalConnected(uint32_t handle);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

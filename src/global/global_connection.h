@@ -1,0 +1,50 @@
+// The process-wide global connection: one primary proxy and, optionally, one
+// redundant proxy, opened from VORNConfig.cfg (keys IP, Port, IP2, Port2)
+// and then kept for the life of the process. Everything here works through
+// the ordinary exports of the keyed interface; nothing speaks to the network
+// itself.
+//
+// Locks (outermost first): cursor lock, connection lock, registry lock, proxy
+// mutex. The connection lock is held exclusive by GlobalConnect for its whole
+// run and also guards the universal-feed registry.
+//
+// The primary key is published only once its proxy is connected, so no
+// other thread (the refresh thread included) ever uses a primary proxy that
+// has not started; once published it never changes.
+#pragma once
+
+#include <cstdint>
+#include <shared_mutex>
+
+namespace vorn::global {
+
+inline constexpr uint32_t kNoKey = 0xFFFFFFFF;
+
+// GlobalConnect: opens the primary proxy (and tries the redundant one) unless
+// the primary exists. 0 on success or when the primary existed already;
+// otherwise the code of the step that failed. A failed redundant connection
+// is reported, once, while the primary stays in use.
+int GlobalConnect(const char* host, int32_t port);
+
+// True when the primary key is set on return, connecting first (from the
+// configuration file) when it is not.
+bool EnsureGlobalConnection();
+
+uint32_t PrimaryKey();
+uint32_t RedundantKey();
+
+// The connection lock (see above).
+std::shared_mutex& ConnectionLock();
+
+// Runs read(key) on the primary key and, when that fails and a redundant
+// key is set, once more on the redundant key; the last result is returned.
+// Only the readers of current values fall back; writes and history never do.
+template <class Read>
+int ReadWithFallback(Read&& read) {
+  int rc = read(PrimaryKey());
+  const uint32_t redundant = RedundantKey();
+  if (rc != 0 && redundant != kNoKey) rc = read(redundant);
+  return rc;
+}
+
+}  // namespace vorn::global
