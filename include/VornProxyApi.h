@@ -153,9 +153,11 @@ extern "C" {
 /* Statuses of Snappy, passed through by string and image history reads when
  * a compressed block cannot be expanded. A malformed block that never reaches
  * Snappy gives -1 (the same value as VORN_E_BD_NO_INPUT). */
-/* The compressed data are invalid. */
+/* The compressed data are invalid, or expand to another length than their
+ * preamble announces. */
 #define VORN_E_SNAPPY_INVALID_INPUT 1
-/* The announced length does not match what the data expand to. */
+/* The announced length passes the expanded block, or is shorter than the
+ * block's records need. */
 #define VORN_E_SNAPPY_BUFFER_TOO_SMALL 2
 
 /* ------------------------------------------------------------------------ */

@@ -23,35 +23,13 @@ bool DecodeElement(const ListSpec& spec, uint32_t index, WireReader& body) {
   return DecodeRecord(*spec.second_target.form, body, Element(spec.second_target, index));
 }
 
-// The list answer of every list operation. A packet's record count is
-// trusted only as far as its body holds the records and the caller's
-// capacity has room: nothing is read past the body or written past the array.
+// The list answer of every list operation.
 int ReadListAnswer(Exchange& x, const ListSpec& spec, uint32_t* delivered) {
-  bool skipped = false;
-  int rc = x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
-    if (h.status != 0) {
-      if (spec.capacity_status_continues && h.status == VORN_E_CAPACITY) {
-        skipped = true;
-        return VORN_OK;
-      }
-      return h.status;
-    }
-    if (!spec.capacity_per_record && static_cast<uint64_t>(*delivered) + h.count > spec.capacity) {
-      skipped = true;  // a packet is taken whole or not at all
-      return VORN_OK;
-    }
-    for (uint32_t i = 0; i < h.count; ++i) {
-      if (*delivered >= spec.capacity) {
-        skipped = true;  // the array is full: every later record is skipped too
-        break;
-      }
-      if (!DecodeElement(spec, *delivered, body)) return VORN_E_BAD_REPLY;
-      ++*delivered;
-    }
-    return VORN_OK;
-  });
-  if (rc != VORN_OK) return rc;
-  return skipped ? VORN_E_CAPACITY : VORN_OK;
+  return x.ListAnswer(
+      spec.capacity, delivered,
+      [&](uint32_t index, WireReader& body) { return DecodeElement(spec, index, body); },
+      {.capacity_status_continues = spec.capacity_status_continues,
+       .capacity_per_record = spec.capacity_per_record});
 }
 
 }  // namespace

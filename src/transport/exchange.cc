@@ -67,8 +67,7 @@ int Exchange::RecordAnswer(FunctionRef<bool(WireReader&)> parse) {
 }
 
 int Exchange::ListAnswer(uint32_t capacity, uint32_t* delivered,
-                         FunctionRef<bool(uint16_t, uint32_t, WireReader&)> parse,
-                         ListOptions options) {
+                         FunctionRef<bool(uint32_t, WireReader&)> parse, ListOptions options) {
   bool skipped = false;
   int rc = ForEachPacket([&](const PacketHeader& h, WireReader& body) {
     if (h.status != 0) {
@@ -78,13 +77,18 @@ int Exchange::ListAnswer(uint32_t capacity, uint32_t* delivered,
       }
       return static_cast<int>(h.status);
     }
-    // A packet is taken whole or not at all.
-    if (static_cast<uint64_t>(*delivered) + h.count > capacity) {
-      skipped = true;
+    if (!options.capacity_per_record && static_cast<uint64_t>(*delivered) + h.count > capacity) {
+      skipped = true;  // a packet is taken whole or not at all
       return VORN_OK;
     }
-    if (!parse(h.count, *delivered, body)) return VORN_E_BAD_REPLY;
-    *delivered += h.count;
+    for (uint32_t i = 0; i < h.count; ++i) {
+      if (*delivered >= capacity) {
+        skipped = true;  // the array is full: every later record is skipped too
+        break;
+      }
+      if (!parse(*delivered, body)) return VORN_E_BAD_REPLY;
+      ++*delivered;
+    }
     return VORN_OK;
   });
   if (rc != VORN_OK) return rc;

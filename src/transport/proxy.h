@@ -94,18 +94,18 @@ class Exchange {
     // A server status of -1004 skips that packet like a full caller array
     // instead of ending the answer.
     bool capacity_status_continues = false;
+    // Capacity counts records: records are stored while they fit and the
+    // rest are skipped. Otherwise a packet is stored whole or skipped whole.
+    bool capacity_per_record = false;
   };
-  // List answer: a packet whose record count n still fits the capacity is
-  // handed to `parse(n, first, body)` to store its n records from index
-  // `first`; a packet that does not fit is skipped whole and the result is
-  // -1004. `*delivered` counts the stored records.
+  // List answer: `parse(index, body)` reads one record from the body and
+  // stores it as the caller's element `index`; `*delivered` counts the
+  // records stored. A record count is trusted only as far as the body holds
+  // its records and the capacity has room; -1004 when any record was skipped,
+  // -1008 when a record runs past its body (the count then covers the records
+  // read whole).
   int ListAnswer(uint32_t capacity, uint32_t* delivered,
-                 FunctionRef<bool(uint16_t n, uint32_t first, WireReader&)> parse,
-                 ListOptions options);
-  int ListAnswer(uint32_t capacity, uint32_t* delivered,
-                 FunctionRef<bool(uint16_t n, uint32_t first, WireReader&)> parse) {
-    return ListAnswer(capacity, delivered, parse, ListOptions{});
-  }
+                 FunctionRef<bool(uint32_t index, WireReader&)> parse, ListOptions options);
 
   // Sends bytes whole on the connection: 0, -1002 (the socket is then closed
   // and reconnection starts) or -1003 (not connected).

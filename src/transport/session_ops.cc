@@ -41,13 +41,11 @@ int VornProxyApi::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int3
     if (sent != VORN_OK) return sent;
     return x.ListAnswer(
         capacity, &delivered,
-        [&](uint16_t n, uint32_t first, WireReader& body) {
-          for (uint32_t i = 0; i < n; ++i) {
-            PerformanceInfo& rec = out[first + i];
-            std::memset(&rec, 0, sizeof rec);
-            body.StrToField(rec.name, sizeof rec.name);
-            rec.value = body.U32();
-          }
+        [&](uint32_t index, WireReader& body) {
+          PerformanceInfo& rec = out[index];
+          std::memset(&rec, 0, sizeof rec);
+          body.StrToField(rec.name, sizeof rec.name);
+          rec.value = body.U32();
           return body.ok();
         },
         {.capacity_status_continues = true});

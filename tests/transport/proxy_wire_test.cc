@@ -119,10 +119,11 @@ TEST_F(ProxyWire, ReplyNamesLongerThanTheFieldAreCut) {
 
 TEST_F(ProxyWire, RecordCountLyingAboutTheBodyIsABadReply) {
   // Five records announced, one present: the body is rejected, not overread,
-  // and the next request still works on the same connection.
+  // the count covers the record read whole, and the next request still works
+  // on the same connection.
   peer_.AddAnswer(ReplyPacket(Cmd::kPerformanceCheck, 0, 5, PerfRecords({{"a", 1}})));
   EXPECT_EQ(PerformanceCheck(key_, perf_, 8, &count_), VORN_E_BAD_REPLY);
-  EXPECT_EQ(count_, 0);
+  EXPECT_EQ(count_, 1);
   peer_.AddAnswer(PerfPacket(1, 0, false));
   EXPECT_EQ(PerformanceCheck(key_, perf_, 8, &count_), VORN_OK);
   EXPECT_EQ(peer_.Connections(), 1u);
