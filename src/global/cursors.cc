@@ -71,7 +71,8 @@ std::optional<uint32_t> Capacity(uint32_t start, uint32_t end, int32_t interval,
   return static_cast<uint32_t>(capacity);
 }
 
-// Steps 3 to 6 of an opening, under the exclusive cursor lock.
+// The mode and argument checks, the query and the registration of an
+// opening; the caller holds the cursor lock exclusive.
 int QueryAndRegisterLocked(CursorRegistry& r, CursorKind kind, const char* name, uint32_t start,
                            uint32_t end, int32_t interval, uint32_t mode, uint32_t* handle) {
   if (!ServesMode(kind, mode)) return kUnservedMode;

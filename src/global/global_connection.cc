@@ -36,7 +36,8 @@ void ReadConfigText(const char* key, char (&out)[kConfigValueSize]) {
 
 uint16_t PortOf(const char* text) { return static_cast<uint16_t>(Atoi(text)); }
 
-// Steps 5 to 8: the redundant proxy. The primary stays in use whatever happens.
+// Creates and connects the redundant proxy. The primary stays in use
+// whatever happens here.
 int ConnectRedundant(State& s) {
   uint32_t key = kNoKey;
   int rc = NewUncachedKey(&key);

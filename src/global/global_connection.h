@@ -21,9 +21,9 @@ namespace vorn::global {
 inline constexpr uint32_t kNoKey = 0xFFFFFFFF;
 
 // GlobalConnect: opens the primary proxy (and tries the redundant one) unless
-// the primary exists. 0 on success or when the primary existed already;
-// otherwise the code of the step that failed. A failed redundant connection
-// is reported, once, while the primary stays in use.
+// the primary exists. 0 on success or when the primary existed already; the
+// primary's failure code (nothing is kept); or the redundant failure code,
+// reported once, while the primary stays connected and in use.
 int GlobalConnect(const char* host, int32_t port);
 
 // True when the primary key is set on return, connecting first (from the
