@@ -8,26 +8,26 @@ namespace {
 
 int InstanceList(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, InstanceInfo* out,
                  uint32_t capacity, int32_t* count) {
-  ListSpec spec{.cmd = cmd,
+  ListShape shape{.cmd = cmd,
                 .capacity = capacity,
                 .target = {&kInstanceListForm, out},
                 .clear_whole_array = true,
                 .args_ok = args_ok};
-  return ListRequest(proxy, spec, body, count);
+  return ListRequest(proxy, shape, body, count);
 }
 
 // The point lists of an instance: the name, then the two selectors.
 int InstancePointList(VornProxyApi& proxy, Cmd cmd, const char* instance, uint32_t selector1,
                       uint32_t selector2, const WireForm& form, void* out, uint32_t capacity,
                       bool clear_whole_array, int32_t* count) {
-  ListSpec spec{.cmd = cmd,
+  ListShape shape{.cmd = cmd,
                 .capacity = capacity,
                 .target = {&form, out},
                 .clear_whole_array = clear_whole_array,
                 .header_count_is_capacity = true,
                 .args_ok = FitsName(instance)};
   return ListRequest(
-      proxy, spec,
+      proxy, shape,
       [&](WireWriter& w) {
         w.Str(instance);
         w.U32(selector1);
@@ -114,14 +114,14 @@ int DeletePointExtendData(VornProxyApi& proxy, const char* point) {
 int SearchPointExtendBackUpData(VornProxyApi& proxy, const char* point, uint32_t start,
                                 uint32_t end, PointExtendBackUpData* out, uint32_t capacity,
                                 int32_t* count) {
-  ListSpec spec{.cmd = Cmd::kSearchPointExtendBackUpData,
+  ListShape shape{.cmd = Cmd::kSearchPointExtendBackUpData,
                 .capacity = capacity,
                 .target = {&kExtendBackUpForm, out},
                 .capacity_per_record = true,
                 .range = TimeRange{static_cast<int32_t>(start), static_cast<int32_t>(end)},
                 .args_ok = FitsName(point)};
   return ListRequest(
-      proxy, spec,
+      proxy, shape,
       [&](WireWriter& w) {
         w.Str(point);
         w.U32(start);

@@ -17,19 +17,19 @@ void ClearArray(const ListTarget& t, uint32_t capacity) {
 
 // One list record: its parts in wire order, each into element `index` of
 // its own array (zeroed first by the decode).
-bool DecodeElement(const ListSpec& spec, uint32_t index, WireReader& body) {
-  if (!DecodeRecord(*spec.target.form, body, Element(spec.target, index))) return false;
-  if (spec.second_target.form == nullptr) return true;
-  return DecodeRecord(*spec.second_target.form, body, Element(spec.second_target, index));
+bool DecodeElement(const ListShape& shape, uint32_t index, WireReader& body) {
+  if (!DecodeRecord(*shape.target.form, body, Element(shape.target, index))) return false;
+  if (shape.second_target.form == nullptr) return true;
+  return DecodeRecord(*shape.second_target.form, body, Element(shape.second_target, index));
 }
 
 // The list answer of every list operation.
-int ReadListAnswer(Exchange& x, const ListSpec& spec, uint32_t* delivered) {
+int ReadListAnswer(Exchange& x, const ListShape& shape, uint32_t* delivered) {
   return x.ListAnswer(
-      spec.capacity, delivered,
-      [&](uint32_t index, WireReader& body) { return DecodeElement(spec, index, body); },
-      {.capacity_status_continues = spec.capacity_status_continues,
-       .capacity_per_record = spec.capacity_per_record});
+      shape.capacity, delivered,
+      [&](uint32_t index, WireReader& body) { return DecodeElement(shape, index, body); },
+      {.capacity_status_continues = shape.capacity_status_continues,
+       .capacity_per_record = shape.capacity_per_record});
 }
 
 }  // namespace
@@ -82,29 +82,29 @@ int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out
       });
 }
 
-int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, uint32_t* count) {
+int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, uint32_t* count) {
   *count = 0;
-  if (spec.clear_whole_array) {
-    ClearArray(spec.target, spec.capacity);
-    ClearArray(spec.second_target, spec.capacity);
+  if (shape.clear_whole_array) {
+    ClearArray(shape.target, shape.capacity);
+    ClearArray(shape.second_target, shape.capacity);
   }
-  if (spec.range && spec.range->start > spec.range->end) return VORN_E_TIME_RANGE;
+  if (shape.range && shape.range->start > shape.range->end) return VORN_E_TIME_RANGE;
   uint32_t delivered = 0;
   int rc = proxy.Transact([&](Exchange& x) {
-    if (!spec.args_ok) return VORN_E_INVALID_ARGUMENT;
+    if (!shape.args_ok) return VORN_E_INVALID_ARGUMENT;
     uint16_t header_count =
-        spec.header_count_is_capacity ? static_cast<uint16_t>(spec.capacity) : uint16_t{1};
-    int sent = x.Send(spec.cmd, header_count, body);
-    return sent != VORN_OK ? sent : ReadListAnswer(x, spec, &delivered);
+        shape.header_count_is_capacity ? static_cast<uint16_t>(shape.capacity) : uint16_t{1};
+    int sent = x.Send(shape.cmd, header_count, body);
+    return sent != VORN_OK ? sent : ReadListAnswer(x, shape, &delivered);
   });
   *count = delivered;
   return rc;
 }
 
-int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, int32_t* count) {
+int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, int32_t* count) {
   uint32_t delivered = 0;
   *count = 0;
-  int rc = ListRequest(proxy, spec, body, &delivered);
+  int rc = ListRequest(proxy, shape, body, &delivered);
   *count = static_cast<int32_t>(delivered);
   return rc;
 }

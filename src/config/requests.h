@@ -1,7 +1,7 @@
 // The three request procedures that every configuration operation, every
 // real-time single read and every history point list runs: a request with a
 // status answer, with a record answer, or with a list answer. The operations
-// differ only in the options they pass (ListSpec), never in hand-written
+// differ only in the options they pass (ListShape), never in hand-written
 // reply loops.
 //
 // Order of the tests, the same in every procedure:
@@ -69,7 +69,7 @@ struct TimeRange {
 };
 
 // The per-operation differences of the list answers.
-struct ListSpec {
+struct ListShape {
   Cmd cmd;
   uint32_t capacity;
   // Most records fill one array; LoadAllUsers and GetPointIdentities fill two
@@ -98,7 +98,7 @@ struct ListSpec {
 // *count; -1004 when some did not fit; -1008 when a record runs past its
 // packet's body (the count then covers the records parsed whole). The whole
 // answer is always read, so the connection stays at a packet boundary.
-int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, uint32_t* count);
-int ListRequest(VornProxyApi& proxy, const ListSpec& spec, BodyWriter body, int32_t* count);
+int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, uint32_t* count);
+int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, int32_t* count);
 
 }  // namespace vorn

@@ -37,19 +37,19 @@ int DeleteService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& serv
 }
 
 int LoadAllServices(VornProxyApi& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count) {
-  ListSpec spec{
+  ListShape shape{
       .cmd = Cmd::kLoadAllServices, .capacity = capacity, .target = {&kServiceListForm, out}};
   return ListRequest(
-      proxy, spec, [](WireWriter&) {}, count);
+      proxy, shape, [](WireWriter&) {}, count);
 }
 
 int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t* count) {
-  ListSpec spec{.cmd = Cmd::kLoadAllTypes,
+  ListShape shape{.cmd = Cmd::kLoadAllTypes,
                 .capacity = capacity,
                 .target = {&kTypeListForm, out},
                 .clear_whole_array = true};
   return ListRequest(
-      proxy, spec, [](WireWriter&) {}, count);
+      proxy, shape, [](WireWriter&) {}, count);
 }
 
 int LoadHistoryInfo(VornProxyApi& proxy, const ServiceInfo& service, uint64_t* first,

@@ -10,12 +10,12 @@ namespace {
 // was beyond the returned count.
 int Indexes(VornProxyApi& proxy, Cmd cmd, const char* selection, PointIndexEntry* out,
             uint32_t capacity, uint32_t* count) {
-  ListSpec spec{.cmd = cmd,
+  ListShape shape{.cmd = cmd,
                 .capacity = capacity,
                 .target = {&kPointIndexEntryForm, out},
                 .args_ok = selection != nullptr};
   return ListRequest(
-      proxy, spec, [&](WireWriter& w) { w.Str(selection); }, count);
+      proxy, shape, [&](WireWriter& w) { w.Str(selection); }, count);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ int SendIdentity(VornProxyApi& proxy, Cmd cmd, const IdentityInfo& identity,
   });
 }
 
-int EmptyList(VornProxyApi& proxy, const ListSpec& spec, int32_t* count) {
+int EmptyList(VornProxyApi& proxy, const ListShape& shape, int32_t* count) {
   return ListRequest(
-      proxy, spec, [](WireWriter&) {}, count);
+      proxy, shape, [](WireWriter&) {}, count);
 }
 
 }  // namespace
@@ -89,12 +89,12 @@ int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacit
 
 int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, PermissionInfo* out,
                            uint16_t capacity, int32_t* count) {
-  ListSpec spec{.cmd = Cmd::kLoadIdentityPermission,
+  ListShape shape{.cmd = Cmd::kLoadIdentityPermission,
                 .capacity = capacity,
                 .target = {&kPermissionForm, out},
                 .args_ok = KeysFit(kIdentityKeyForm, &identity)};
   return ListRequest(
-      proxy, spec, [&](WireWriter& w) { EncodeRecord(kIdentityKeyForm, &identity, w); }, count);
+      proxy, shape, [&](WireWriter& w) { EncodeRecord(kIdentityKeyForm, &identity, w); }, count);
 }
 
 int GetCurrentLoginIdentity(VornProxyApi& proxy, IdentityInfo* out) {

@@ -6,9 +6,9 @@
 namespace vorn {
 namespace {
 
-ListSpec HistoryListSpec(Cmd cmd, const WireForm& form, void* out, uint32_t capacity,
+ListShape HistoryListSpec(Cmd cmd, const WireForm& form, void* out, uint32_t capacity,
                          bool args_ok) {
-  return ListSpec{.cmd = cmd,
+  return ListShape{.cmd = cmd,
                   .capacity = capacity,
                   .target = {&form, out},
                   .header_count_is_capacity = true,
@@ -33,10 +33,10 @@ int ServiceSelected(VornProxyApi& proxy, Cmd cmd, const ServiceInfo& service,
 int NameSelected(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t selector1,
                  uint32_t selector2, const WireForm& form, void* out, uint32_t capacity,
                  bool clear_whole_array, int32_t* count) {
-  ListSpec spec = HistoryListSpec(cmd, form, out, capacity, FitsName(name));
-  spec.clear_whole_array = clear_whole_array;
+  ListShape shape = HistoryListSpec(cmd, form, out, capacity, FitsName(name));
+  shape.clear_whole_array = clear_whole_array;
   return ListRequest(
-      proxy, spec,
+      proxy, shape,
       [&](WireWriter& w) {
         w.Str(name);
         w.U32(selector1);
