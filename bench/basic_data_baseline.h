@@ -180,7 +180,8 @@ inline int32_t ExpandToWireRecords(uint32_t count, const uint8_t* data, size_t b
         const uint64_t high = in.Read(n - 32);
         m = high * 4294967296u + low;
       }
-      const uint64_t bits = (uint64_t{sign} << 63) | (uint64_t{e == 0 ? 0 : e + 896} << 52) | (m << (52 - n));
+      const uint64_t bits =
+          (uint64_t{sign} << 63) | (uint64_t{e == 0 ? 0 : e + 896} << 52) | (m << (52 - n));
       std::memcpy(&delta, &bits, sizeof delta);
     }
     if (!std::isnan(sum)) sum += delta;  // a NaN sum keeps its sign

@@ -80,7 +80,8 @@ std::vector<Block> MakeBlocks(Shape shape) {
 }
 
 struct Codec {
-  std::unique_ptr<vorn::codec::BasicDataWorkspace> workspace = std::make_unique<vorn::codec::BasicDataWorkspace>();
+  std::unique_ptr<vorn::codec::BasicDataWorkspace> workspace =
+      std::make_unique<vorn::codec::BasicDataWorkspace>();
   int32_t operator()(const Block& b, HistoryRecord* out) const {
     return vorn::codec::DecodeBasicData(b.records, b.stream.data(), b.stream.size(), out,
                                         vorn::codec::kMaxBlockRecords, *workspace);
@@ -96,7 +97,8 @@ struct Baseline {
 
 // Decodes every block once; returns the records decoded.
 template <typename Decoder>
-int64_t DecodeAll(const Decoder& decode, const std::vector<Block>& blocks, std::vector<HistoryRecord>& out) {
+int64_t DecodeAll(const Decoder& decode, const std::vector<Block>& blocks,
+                  std::vector<HistoryRecord>& out) {
   int64_t records = 0;
   for (const Block& b : blocks) {
     const int32_t n = decode(b, out.data());
@@ -137,7 +139,8 @@ void BM_ValueText(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const double v = values[i++ & 4095];
-    benchmark::DoNotOptimize(fast ? vorn::codec::RoundToValueText(v) : vorn::codec::RoundToValueTextSlow(v));
+    benchmark::DoNotOptimize(fast ? vorn::codec::RoundToValueText(v)
+                                  : vorn::codec::RoundToValueTextSlow(v));
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(fast ? "RoundToValueText" : "snprintf+atof");

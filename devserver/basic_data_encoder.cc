@@ -30,7 +30,8 @@ void WriteLeaves(BitWriter& out, std::span<const HuffmanLeaf> leaves, unsigned s
   }
 }
 
-void WriteTable(BitWriter& out, std::span<const HuffmanLeaf> leaves, unsigned count_bits, unsigned symbol_bits) {
+void WriteTable(BitWriter& out, std::span<const HuffmanLeaf> leaves, unsigned count_bits,
+                unsigned symbol_bits) {
   out.Write(leaves.size(), count_bits);
   WriteLeaves(out, leaves, symbol_bits);
 }
@@ -127,8 +128,8 @@ std::optional<DeltaCode> TryDelta(double candidate, double target, double& sum, 
 // nearest; a carry into the next binade is still exact), then its two
 // neighbours: the first that lands where `target` reads back.
 template <typename Real, typename Bits>
-std::optional<DeltaCode> ShortestDelta(Real difference, unsigned fraction_bits, double target, double& sum,
-                                       unsigned version) {
+std::optional<DeltaCode> ShortestDelta(Real difference, unsigned fraction_bits, double target,
+                                       double& sum, unsigned version) {
   const auto bits = std::bit_cast<Bits>(difference);
   for (unsigned kept = 0; kept <= fraction_bits; ++kept) {
     const unsigned dropped = fraction_bits - kept;
@@ -136,7 +137,8 @@ std::optional<DeltaCode> ShortestDelta(Real difference, unsigned fraction_bits, 
     const Bits shortened = (bits + half) & ~((Bits{1} << dropped) - 1);
     if (auto code = TryDelta(std::bit_cast<Real>(shortened), target, sum, version)) return code;
   }
-  for (Real neighbour : {std::nextafter(difference, Real{INFINITY}), std::nextafter(difference, -Real{INFINITY})}) {
+  for (Real neighbour :
+       {std::nextafter(difference, Real{INFINITY}), std::nextafter(difference, -Real{INFINITY})}) {
     if (auto code = TryDelta(neighbour, target, sum, version)) return code;
   }
   return std::nullopt;
@@ -149,7 +151,8 @@ std::optional<DeltaCode> ShortestDelta(Real difference, unsigned fraction_bits, 
 std::optional<DeltaCode> ChooseDelta(double target, double& sum, unsigned version) {
   if (auto code = TryDelta(0.0, target, sum, version)) return code;
   const double difference = target - sum;
-  if (version == 0) return ShortestDelta<float, uint32_t>(static_cast<float>(difference), 23, target, sum, version);
+  if (version == 0)
+    return ShortestDelta<float, uint32_t>(static_cast<float>(difference), 23, target, sum, version);
   return ShortestDelta<double, uint64_t>(difference, 52, target, sum, version);
 }
 
@@ -196,9 +199,11 @@ std::vector<HuffmanLeaf> LeavesOf(const std::map<uint16_t, uint16_t>& counts) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> EncodeBasicData(std::span<const HistoryRecord> records, unsigned version) {
+std::optional<std::vector<uint8_t>> EncodeBasicData(std::span<const HistoryRecord> records,
+                                                    unsigned version) {
   const size_t n = records.size();
-  if (n < codec::kPlainBlockRecords || n > codec::kMaxBlockRecords || version > codec::kFormatVersion) {
+  if (n < codec::kPlainBlockRecords || n > codec::kMaxBlockRecords ||
+      version > codec::kFormatVersion) {
     return std::nullopt;
   }
 
@@ -218,7 +223,8 @@ std::optional<std::vector<uint8_t>> EncodeBasicData(std::span<const HistoryRecor
 
   std::vector<uint32_t> steps;
   for (size_t i = 1; i < n; ++i) {
-    steps.push_back(static_cast<uint32_t>(records[i].time) - static_cast<uint32_t>(records[i - 1].time));
+    steps.push_back(static_cast<uint32_t>(records[i].time) -
+                    static_cast<uint32_t>(records[i - 1].time));
   }
   const uint32_t base_step = BaseStep(steps);
   std::vector<TimeCode> corrections;
@@ -276,16 +282,19 @@ std::vector<uint8_t> PlainBlock(std::span<const HistoryRecord> records, uint8_t 
   const size_t byte_count = records.size() * codec::kWireRecordSize;
   std::vector<uint8_t> body(codec::kBlockHeadSize + byte_count);
   WireWriter out(body.data(), body.size());
-  codec::WriteBlockHead(out, {type, static_cast<uint32_t>(records.size()), static_cast<uint16_t>(byte_count)});
+  codec::WriteBlockHead(
+      out, {type, static_cast<uint32_t>(records.size()), static_cast<uint16_t>(byte_count)});
   for (const HistoryRecord& r : records) codec::WriteWireRecord(out, r);
   return body;
 }
 
 }  // namespace
 
-std::vector<uint8_t> EncodeHistoryBlock(std::span<const HistoryRecord> records, const BlockOptions& options) {
+std::vector<uint8_t> EncodeHistoryBlock(std::span<const HistoryRecord> records,
+                                        const BlockOptions& options) {
   if (records.size() < codec::kPlainBlockRecords) {
-    return PlainBlock(records, options.small_as_basic_data ? codec::kBlockTypeBasicData : codec::kBlockTypePlain);
+    return PlainBlock(
+        records, options.small_as_basic_data ? codec::kBlockTypeBasicData : codec::kBlockTypePlain);
   }
   if (options.compress) {
     if (auto stream = EncodeBasicData(records, options.version)) {

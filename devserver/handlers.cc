@@ -1,9 +1,9 @@
 #include "devserver/handlers.h"
 
 #include "devserver/config_handlers.h"
+#include "devserver/history_handlers.h"
 #include "devserver/history_points_handlers.h"
 #include "devserver/realtime_handlers.h"
-#include "devserver/history_handlers.h"
 #include "devserver/session_handlers.h"
 #include "devserver/values_handlers.h"
 

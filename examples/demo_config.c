@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   rc = ConnectToServer(key, host, port);
   printf("key %u: ConnectToServer(%s, %u) = %d\n", key, host, port, rc);
   if (rc != VORN_OK) return 1;
-  if (user != NULL && password != NULL) printf("Login(%s) = %d\n", user, Login(key, user, password));
+  if (user != NULL && password != NULL)
+    printf("Login(%s) = %d\n", user, Login(key, user, password));
 
   memset(&service, 0, sizeof service);
   strcpy(service.name, "DemoService");

@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   snprintf(config, sizeof config,
-           "# written by demo_global\nIP = %s\nPort = %s\nIP2 = %s\nPort2 = %s\n", host, port,
-           host, port);
+           "# written by demo_global\nIP = %s\nPort = %s\nIP2 = %s\nPort2 = %s\n", host, port, host,
+           port);
   write_file("VORNConfig.cfg", config);
   write_file("PortPrefixMap.csv", "502,demo\n");
   write_file("ShortIDMap.csv", "PLANT.CALC.T1,1\n");

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     level[i].value = 40.0 + 0.25 * i - (i % 7) * 0.5;
     level[i].status = 192;
   }
-  show("SendSinglePoint(demo.tank.level, 60 values)", SendSinglePoint(key, names[0], level, MINUTES));
+  show("SendSinglePoint(demo.tank.level, 60 values)",
+       SendSinglePoint(key, names[0], level, MINUTES));
   level[0].value = 3.5;
   show("SendSinglePoint(demo.tank.inflow, 1 value)", SendSinglePoint(key, names[1], level, 1));
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
 
   rc = GetHistSnap(key, names[0], start, end, 600, snap, 8, &count);
   printf("GetHistSnap(every 10 min) = %d: %u samples\n", rc, count);
-  for (i = 0; i < (int)count; ++i) printf("  +%4d s  %6.2f\n", (int)(snap[i].time - start), snap[i].value);
+  for (i = 0; i < (int)count; ++i)
+    printf("  +%4d s  %6.2f\n", (int)(snap[i].time - start), snap[i].value);
 
   rc = GetHistStat(key, names[0], start, end, 600, stat, 8, &count);
   printf("GetHistStat(per 10 min) = %d: %u intervals\n", rc, count);
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     mode[i].time = (uint32_t)(start + 900 * i);
     strcpy(mode[i].value, i % 2 ? "filling" : "draining");
   }
-  show("SendSingleStringPoint(demo.tank.mode, 4)", SendSingleStringPoint(key, "demo.tank.mode", mode, 4));
+  show("SendSingleStringPoint(demo.tank.mode, 4)",
+       SendSingleStringPoint(key, "demo.tank.mode", mode, 4));
   rc = GetStringHistRaw(key, "demo.tank.mode", start, end, modes, 4, &scount);
   printf("GetStringHistRaw = %d: %d values:", rc, scount);
   for (i = 0; i < scount; ++i) printf(" %s", modes[i].value);

@@ -28,18 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto workspace = std::make_unique<vorn::codec::BasicDataWorkspace>();
   std::vector<HistoryRecord> out(vorn::codec::kMaxBlockRecords);
   std::vector<HistoryRecord> expected(vorn::codec::kMaxBlockRecords);
-  const int32_t code =
-      vorn::codec::DecodeBasicData(record_count, block.get(), byte_count, out.data(), out.size(), *workspace);
+  const int32_t code = vorn::codec::DecodeBasicData(record_count, block.get(), byte_count,
+                                                    out.data(), out.size(), *workspace);
   // The status table's leaf count is the stream's first 16 bits.
   const uint32_t status_leaves = byte_count >= 2 ? (uint32_t{block[0]} << 8) | block[1] : 0;
   if (status_leaves > 300) return 0;
-  const int32_t expected_code =
-      vorn::baseline::DecodeBasicData(record_count, block.get(), byte_count, expected.data(), expected.size());
+  const int32_t expected_code = vorn::baseline::DecodeBasicData(
+      record_count, block.get(), byte_count, expected.data(), expected.size());
   if (code != expected_code) std::abort();
   for (int32_t i = 0; i < code; ++i) {
     const HistoryRecord& a = out[i];
     const HistoryRecord& e = expected[i];
-    if (a.time != e.time || a.status != e.status || vorn::DoubleBits(a.value) != vorn::DoubleBits(e.value)) {
+    if (a.time != e.time || a.status != e.status ||
+        vorn::DoubleBits(a.value) != vorn::DoubleBits(e.value)) {
       std::abort();
     }
   }

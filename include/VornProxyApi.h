@@ -54,7 +54,7 @@
 #define VORN_PROXY_API_VERSION_MINOR 0
 #define VORN_PROXY_API_VERSION_PATCH 0
 /* MAJOR * 10000 + MINOR * 100 + PATCH, for #if comparisons. */
-#define VORN_PROXY_API_VERSION_NUMBER                                      \
+#define VORN_PROXY_API_VERSION_NUMBER                                          \
   (VORN_PROXY_API_VERSION_MAJOR * 10000 + VORN_PROXY_API_VERSION_MINOR * 100 + \
    VORN_PROXY_API_VERSION_PATCH)
 
@@ -64,34 +64,34 @@
 
 /* VORN_BUILDING_LIBRARY is defined while the library itself is compiled. */
 #if defined(_WIN32) || defined(__CYGWIN__)
-#  if defined(VORN_BUILDING_LIBRARY)
-#    define VORN_API __declspec(dllexport)
-#  else
-#    define VORN_API __declspec(dllimport)
-#  endif
+#if defined(VORN_BUILDING_LIBRARY)
+#define VORN_API __declspec(dllexport)
+#else
+#define VORN_API __declspec(dllimport)
+#endif
 /* x64 Windows has a single calling convention; naming cdecl keeps the export
  * names undecorated should a 32-bit build ever be made. */
-#  define VORN_CALL __cdecl
+#define VORN_CALL __cdecl
 #elif defined(__GNUC__) || defined(__clang__)
 /* The library is built with hidden visibility; only marked names export. */
-#  define VORN_API __attribute__((visibility("default")))
-#  define VORN_CALL
+#define VORN_API __attribute__((visibility("default")))
+#define VORN_CALL
 #else
-#  define VORN_API
-#  define VORN_CALL
+#define VORN_API
+#define VORN_CALL
 #endif
 
 /* Compile-time check usable from C99, C11 and C++. */
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
-#  define VORN_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define VORN_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
-#  define VORN_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define VORN_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #else
-#  define VORN_STATIC_ASSERT_JOIN2_(a, b) a##b
-#  define VORN_STATIC_ASSERT_JOIN_(a, b) VORN_STATIC_ASSERT_JOIN2_(a, b)
+#define VORN_STATIC_ASSERT_JOIN2_(a, b) a##b
+#define VORN_STATIC_ASSERT_JOIN_(a, b) VORN_STATIC_ASSERT_JOIN2_(a, b)
 /* A negative array size fails the build; one typedef per line keeps names unique. */
-#  define VORN_STATIC_ASSERT(cond, msg) \
-    typedef char VORN_STATIC_ASSERT_JOIN_(vorn_static_assert_line_, __LINE__)[(cond) ? 1 : -1]
+#define VORN_STATIC_ASSERT(cond, msg) \
+  typedef char VORN_STATIC_ASSERT_JOIN_(vorn_static_assert_line_, __LINE__)[(cond) ? 1 : -1]
 #endif
 
 #ifdef __cplusplus
@@ -164,13 +164,13 @@ extern "C" {
 /* Field sizes                                                              */
 /* ------------------------------------------------------------------------ */
 
-#define VORN_NAME_SIZE 200        /* names, descriptions and most texts */
-#define VORN_UNIT_SIZE 50         /* PointInfo, StringPointInfo, ImagePointInfo unit */
-#define VORN_SHORT_TEXT_SIZE 50   /* ServiceInfo short text */
+#define VORN_NAME_SIZE 200         /* names, descriptions and most texts */
+#define VORN_UNIT_SIZE 50          /* PointInfo, StringPointInfo, ImagePointInfo unit */
+#define VORN_SHORT_TEXT_SIZE 50    /* ServiceInfo short text */
 #define VORN_STRING_VALUE_SIZE 200 /* a string point's value text */
-#define VORN_IMAGE_SIZE 10000     /* an image point's value, raw bytes */
-#define VORN_INDEX_DATA_SIZE 64   /* PointIndexEntry data */
-#define VORN_VALUE_TEXT_SIZE 64   /* ValueReport value text */
+#define VORN_IMAGE_SIZE 10000      /* an image point's value, raw bytes */
+#define VORN_INDEX_DATA_SIZE 64    /* PointIndexEntry data */
+#define VORN_VALUE_TEXT_SIZE 64    /* ValueReport value text */
 
 /* ------------------------------------------------------------------------ */
 /* Records                                                                  */
@@ -182,7 +182,7 @@ extern "C" {
  * filled by real-time reads, numeric history reads and GetPointStat. The wire
  * form is the same 14 bytes. */
 typedef struct NumericValue {
-  uint32_t time;   /* seconds since 1970 */
+  uint32_t time; /* seconds since 1970 */
   double value;
   uint16_t status; /* status word; its meaning is the server's */
 } NumericValue;
@@ -240,21 +240,21 @@ typedef struct PerformanceInfo {
  * GetInstancePoints. Mind the order of the current value: value, time,
  * status, unlike NumericValue. */
 typedef struct PointInfo {
-  char name[VORN_NAME_SIZE];        /* the point's name, key of requests by name */
+  char name[VORN_NAME_SIZE]; /* the point's name, key of requests by name */
   char description[VORN_NAME_SIZE];
-  uint16_t setting1;                /* server-defined */
-  uint64_t setting2;                /* server-defined; its 8 bytes travel unchanged */
-  uint32_t setting3;                /* server-defined */
-  uint16_t setting4;                /* server-defined */
+  uint16_t setting1; /* server-defined */
+  uint64_t setting2; /* server-defined; its 8 bytes travel unchanged */
+  uint32_t setting3; /* server-defined */
+  uint16_t setting4; /* server-defined */
   char unit[VORN_UNIT_SIZE];
-  char text1[VORN_NAME_SIZE];       /* with text2, part of DeletePoint's key */
+  char text1[VORN_NAME_SIZE]; /* with text2, part of DeletePoint's key */
   char text2[VORN_NAME_SIZE];
   char text3[VORN_NAME_SIZE];
   char text4[VORN_NAME_SIZE];
-  uint32_t number;                  /* server-defined */
-  double value;                     /* current value (replies only) */
-  uint32_t time;                    /* time of value (replies only) */
-  uint16_t status;                  /* status of value (replies only) */
+  uint32_t number; /* server-defined */
+  double value;    /* current value (replies only) */
+  uint32_t time;   /* time of value (replies only) */
+  uint16_t status; /* status of value (replies only) */
 } PointInfo;
 
 /* 68 bytes. One point index entry: GetPointIndexes, GetStringPointIndexes,
@@ -269,16 +269,16 @@ typedef struct PointIndexEntry {
 typedef struct StringPointInfo {
   char name[VORN_NAME_SIZE];
   char description[VORN_NAME_SIZE];
-  uint32_t setting;                     /* server-defined */
+  uint32_t setting; /* server-defined */
   char unit[VORN_UNIT_SIZE];
-  char text1[VORN_NAME_SIZE];           /* with text2, part of the delete key */
+  char text1[VORN_NAME_SIZE]; /* with text2, part of the delete key */
   char text2[VORN_NAME_SIZE];
   char text3[VORN_NAME_SIZE];
   char text4[VORN_NAME_SIZE];
-  uint32_t number;                      /* server-defined */
-  char value[VORN_STRING_VALUE_SIZE];   /* current value text (replies only) */
-  uint32_t time;                        /* (replies only) */
-  uint16_t status;                      /* (replies only) */
+  uint32_t number;                    /* server-defined */
+  char value[VORN_STRING_VALUE_SIZE]; /* current value text (replies only) */
+  uint32_t time;                      /* (replies only) */
+  uint16_t status;                    /* (replies only) */
 } StringPointInfo;
 
 /* 11264 bytes. An image point definition: image point operations, image
@@ -294,7 +294,7 @@ typedef struct ImagePointInfo {
   char text3[VORN_NAME_SIZE];
   char text4[VORN_NAME_SIZE];
   uint32_t number;
-  uint8_t value[VORN_IMAGE_SIZE];       /* current value, raw bytes (replies only) */
+  uint8_t value[VORN_IMAGE_SIZE]; /* current value, raw bytes (replies only) */
   uint32_t time;
   uint16_t status;
 } ImagePointInfo;
@@ -303,7 +303,7 @@ typedef struct ImagePointInfo {
  * service operations, LoadAllServices, LoadHistoryInfo and the selector of
  * the service-selected history point lists (which send only its name). */
 typedef struct ServiceInfo {
-  char name[VORN_NAME_SIZE];             /* key of delete and LoadHistoryInfo */
+  char name[VORN_NAME_SIZE]; /* key of delete and LoadHistoryInfo */
   char description[VORN_NAME_SIZE];
   char short_text[VORN_SHORT_TEXT_SIZE]; /* server-defined */
   uint16_t setting1;                     /* server-defined */
@@ -318,7 +318,7 @@ typedef struct TypeInfo {
 
 /* 800 bytes. A user: CreateUser, UpdateUser, DeleteUser, LoadAllUsers. */
 typedef struct UserInfo {
-  char name[VORN_NAME_SIZE]; /* the user's name and key */
+  char name[VORN_NAME_SIZE];  /* the user's name and key */
   char text1[VORN_NAME_SIZE]; /* server-defined */
   char text2[VORN_NAME_SIZE];
   char text3[VORN_NAME_SIZE];
@@ -351,7 +351,7 @@ typedef struct InstanceInfo {
 
 /* 800 bytes. An instance description: CreateOrUpdateInstanceDesc. */
 typedef struct InstanceDesc {
-  char name[VORN_NAME_SIZE]; /* its name and key */
+  char name[VORN_NAME_SIZE];  /* its name and key */
   char text1[VORN_NAME_SIZE]; /* server-defined */
   char text2[VORN_NAME_SIZE];
   char text3[VORN_NAME_SIZE];
@@ -420,7 +420,8 @@ VORN_STATIC_ASSERT(sizeof(MultiPointValue) == 214, "MultiPointValue must be 214 
 VORN_STATIC_ASSERT(sizeof(StringValue) == 206, "StringValue must be 206 bytes");
 VORN_STATIC_ASSERT(sizeof(MultiStringPointValue) == 406, "MultiStringPointValue must be 406 bytes");
 VORN_STATIC_ASSERT(sizeof(ImageValue) == 10006, "ImageValue must be 10006 bytes");
-VORN_STATIC_ASSERT(sizeof(MultiImagePointValue) == 10206, "MultiImagePointValue must be 10206 bytes");
+VORN_STATIC_ASSERT(sizeof(MultiImagePointValue) == 10206,
+                   "MultiImagePointValue must be 10206 bytes");
 VORN_STATIC_ASSERT(sizeof(StatisticsValue) == 42, "StatisticsValue must be 42 bytes");
 VORN_STATIC_ASSERT(sizeof(PerformanceInfo) == 204, "PerformanceInfo must be 204 bytes");
 VORN_STATIC_ASSERT(sizeof(PointInfo) == 1284, "PointInfo must be 1284 bytes");
@@ -436,7 +437,8 @@ VORN_STATIC_ASSERT(sizeof(InstanceInfo) == 808, "InstanceInfo must be 808 bytes"
 VORN_STATIC_ASSERT(sizeof(InstanceDesc) == 800, "InstanceDesc must be 800 bytes");
 VORN_STATIC_ASSERT(sizeof(PointExtendPair) == 12, "PointExtendPair must be 12 bytes");
 VORN_STATIC_ASSERT(sizeof(PointExtendData) == 2084, "PointExtendData must be 2084 bytes");
-VORN_STATIC_ASSERT(sizeof(PointExtendBackUpData) == 2088, "PointExtendBackUpData must be 2088 bytes");
+VORN_STATIC_ASSERT(sizeof(PointExtendBackUpData) == 2088,
+                   "PointExtendBackUpData must be 2088 bytes");
 VORN_STATIC_ASSERT(sizeof(HistoryPointInfoEx) == 3368, "HistoryPointInfoEx must be 3368 bytes");
 VORN_STATIC_ASSERT(sizeof(ValueReport) == 104, "ValueReport must be 104 bytes");
 
@@ -452,8 +454,7 @@ VORN_STATIC_ASSERT(sizeof(ValueReport) == 104, "ValueReport must be 104 bytes");
  * Returns VORN_OK, or VORN_E_INVALID_ARGUMENT when cache_dir does not fit
  * its 200-byte field (no key is made then). */
 VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache,
-                                                const char* cache_dir,
-                                                uint32_t cache_cap_mib);
+                                                const char* cache_dir, uint32_t cache_cap_mib);
 
 /* Connects the key's proxy to host:port (a host name or dotted address),
  * stopping an earlier connection first. An empty host means this machine.
@@ -484,8 +485,8 @@ VORN_API int32_t VORN_CALL Login(uint32_t key, const char* user, const char* pas
  * Returns VORN_OK, VORN_E_CAPACITY (the counters that fit are delivered),
  * VORN_E_NOT_STARTED, VORN_E_TRANSPORT, VORN_E_NO_CONNECTION,
  * VORN_E_BAD_REPLY, VORN_E_KEY or a server status. */
-VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out,
-                                            uint16_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, uint16_t capacity,
+                                            int32_t* count);
 
 /* ------------------------------------------------------------------------ */
 /* Value writes: numeric, string and image                                  */
@@ -553,8 +554,7 @@ VORN_API int32_t VORN_CALL DeletePointData(uint32_t key, const char* name, uint3
                                            uint32_t end);
 
 /* String values of many points: packets of at most 58 records (0x52). */
-VORN_API int32_t VORN_CALL SendMultiStringPoint(uint32_t key,
-                                                const MultiStringPointValue* records,
+VORN_API int32_t VORN_CALL SendMultiStringPoint(uint32_t key, const MultiStringPointValue* records,
                                                 uint16_t count);
 /* String values of one point: packets of at most 114 values (0x53). */
 VORN_API int32_t VORN_CALL SendSingleStringPoint(uint32_t key, const char* name,
@@ -601,8 +601,8 @@ VORN_API int32_t VORN_CALL GetImageRTValue(uint32_t key, const char* name, Image
  * names is never stored; an answer with more or fewer records than names
  * gives VORN_E_BAD_REPLY. Results as for the single reads;
  * a failure or server status ends the call and no later request is sent. */
-VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names,
-                                          NumericValue* out, uint32_t count);
+VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names, NumericValue* out,
+                                          uint32_t count);
 VORN_API int32_t VORN_CALL GetStringRTValueList(uint32_t key, const char* const* names,
                                                 StringValue* out, uint32_t count);
 VORN_API int32_t VORN_CALL GetImageRTValueList(uint32_t key, const char* const* names,
@@ -627,11 +627,11 @@ VORN_API int32_t VORN_CALL GetImageRTValueList(uint32_t key, const char* const* 
  * VORN_E_INVALID_ARGUMENT (a name that does not fit 200 bytes, a NULL text,
  * or a request above 65535 bytes), VORN_E_BAD_REPLY, VORN_E_KEY or a server
  * status. */
-VORN_API int32_t VORN_CALL GetHistoryPoints(uint32_t key, ServiceInfo service,
-                                            const char* filter1, const char* filter2,
-                                            const char* filter3, const char* filter4,
-                                            const char* filter5, const char* filter6,
-                                            PointInfo* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetHistoryPoints(uint32_t key, ServiceInfo service, const char* filter1,
+                                            const char* filter2, const char* filter3,
+                                            const char* filter4, const char* filter5,
+                                            const char* filter6, PointInfo* out, uint32_t capacity,
+                                            int32_t* count);
 VORN_API int32_t VORN_CALL GetHistoryPointsEX(uint32_t key, ServiceInfo service,
                                               const char* filter1, const char* filter2,
                                               const char* filter3, const char* filter4,
@@ -650,10 +650,9 @@ VORN_API int32_t VORN_CALL GetImageHistoryPoints(uint32_t key, ServiceInfo servi
                                                  const char* filter5, const char* filter6,
                                                  ImagePointInfo* out, uint32_t capacity,
                                                  int32_t* count);
-VORN_API int32_t VORN_CALL GetPointsUnderHistory(uint32_t key, const char* name,
-                                                 uint32_t selector1, uint32_t selector2,
-                                                 PointInfo* out, uint32_t capacity,
-                                                 int32_t* count);
+VORN_API int32_t VORN_CALL GetPointsUnderHistory(uint32_t key, const char* name, uint32_t selector1,
+                                                 uint32_t selector2, PointInfo* out,
+                                                 uint32_t capacity, int32_t* count);
 VORN_API int32_t VORN_CALL GetPointsUnderStringHistory(uint32_t key, const char* name,
                                                        uint32_t selector1, uint32_t selector2,
                                                        StringPointInfo* out, uint32_t capacity,
@@ -691,9 +690,9 @@ VORN_API int32_t VORN_CALL GetHistSnap(uint32_t key, const char* name, int32_t s
                                        uint32_t* count);
 
 /* The values stamped exactly on a sample time, without filling. */
-VORN_API int32_t VORN_CALL GetHistSnapRaw(uint32_t key, const char* name, int32_t start, int32_t end,
-                                          int32_t interval, NumericValue* out, uint32_t capacity,
-                                          uint32_t* count);
+VORN_API int32_t VORN_CALL GetHistSnapRaw(uint32_t key, const char* name, int32_t start,
+                                          int32_t end, int32_t interval, NumericValue* out,
+                                          uint32_t capacity, uint32_t* count);
 
 /* Maximum, minimum and time-weighted average of each whole interval
  * [start + k*interval, start + (k+1)*interval) that ends at or before
@@ -710,8 +709,9 @@ VORN_API int32_t VORN_CALL GetHistStat(uint32_t key, const char* name, int32_t s
  * time, and intervals after the last value repeat the last record
  * unchanged. */
 VORN_API int32_t VORN_CALL GetHistStatNoFillTime(uint32_t key, const char* name, int32_t start,
-                                                 int32_t end, int32_t interval, StatisticsValue* out,
-                                                 uint32_t capacity, uint32_t* count);
+                                                 int32_t end, int32_t interval,
+                                                 StatisticsValue* out, uint32_t capacity,
+                                                 uint32_t* count);
 
 /* The value of each of names[0 .. name_count-1] at `time` into
  * out[0 .. name_count-1], asked 118 names per request. out is zeroed first;
@@ -732,19 +732,21 @@ VORN_API int32_t VORN_CALL GetHistMatrix(uint32_t key, const char* const* names,
  * 5 image records a block may hold, or to fewer bytes than its records
  * need). Mind the count types: i32 for the raw and snapshot-raw reads, u32
  * for the snapshots. */
-VORN_API int32_t VORN_CALL GetStringHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
-                                            StringValue* out, uint32_t capacity, int32_t* count);
-VORN_API int32_t VORN_CALL GetStringHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
-                                             int32_t interval, StringValue* out, uint32_t capacity,
-                                             uint32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistRaw(uint32_t key, const char* name, int32_t start,
+                                            int32_t end, StringValue* out, uint32_t capacity,
+                                            int32_t* count);
+VORN_API int32_t VORN_CALL GetStringHistSnap(uint32_t key, const char* name, int32_t start,
+                                             int32_t end, int32_t interval, StringValue* out,
+                                             uint32_t capacity, uint32_t* count);
 VORN_API int32_t VORN_CALL GetStringHistSnapRaw(uint32_t key, const char* name, int32_t start,
                                                 int32_t end, int32_t interval, StringValue* out,
                                                 uint32_t capacity, int32_t* count);
-VORN_API int32_t VORN_CALL GetImageHistRaw(uint32_t key, const char* name, int32_t start, int32_t end,
-                                           ImageValue* out, uint32_t capacity, int32_t* count);
-VORN_API int32_t VORN_CALL GetImageHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
-                                            int32_t interval, ImageValue* out, uint32_t capacity,
-                                            uint32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistRaw(uint32_t key, const char* name, int32_t start,
+                                           int32_t end, ImageValue* out, uint32_t capacity,
+                                           int32_t* count);
+VORN_API int32_t VORN_CALL GetImageHistSnap(uint32_t key, const char* name, int32_t start,
+                                            int32_t end, int32_t interval, ImageValue* out,
+                                            uint32_t capacity, uint32_t* count);
 VORN_API int32_t VORN_CALL GetImageHistSnapRaw(uint32_t key, const char* name, int32_t start,
                                                int32_t end, int32_t interval, ImageValue* out,
                                                uint32_t capacity, int32_t* count);
@@ -754,8 +756,8 @@ VORN_API int32_t VORN_CALL GetImageHistSnapRaw(uint32_t key, const char* name, i
  * each record the server sends is zeroed and filled (a text is cut to 199
  * characters, image data to 10000 bytes); records it does not send are left
  * as they were. Results as GetHistMatrix. */
-VORN_API int32_t VORN_CALL GetStringHistMatrix(uint32_t key, const char* const* names, uint32_t time,
-                                               StringValue* out, int32_t name_count);
+VORN_API int32_t VORN_CALL GetStringHistMatrix(uint32_t key, const char* const* names,
+                                               uint32_t time, StringValue* out, int32_t name_count);
 VORN_API int32_t VORN_CALL GetImageHistMatrix(uint32_t key, const char* const* names, uint32_t time,
                                               ImageValue* out, int32_t name_count);
 
@@ -824,8 +826,7 @@ VORN_API int32_t VORN_CALL UpdateStringPoint(uint32_t key, StringPointInfo point
 /* Sends name, text1 and text2 only. */
 VORN_API int32_t VORN_CALL DeleteStringPoint(uint32_t key, StringPointInfo point);
 /* The value fills up to all 200 bytes of out->value (no NUL at 200). */
-VORN_API int32_t VORN_CALL GetStringPointInfo(uint32_t key, const char* name,
-                                              StringPointInfo* out);
+VORN_API int32_t VORN_CALL GetStringPointInfo(uint32_t key, const char* name, StringPointInfo* out);
 /* Does not clear the array: entries beyond *count keep their content. */
 VORN_API int32_t VORN_CALL GetStringPointIndexes(uint32_t key, const char* selection,
                                                  PointIndexEntry* out, uint32_t capacity,
@@ -835,8 +836,7 @@ VORN_API int32_t VORN_CALL UpdateImagePoint(uint32_t key, ImagePointInfo point);
 /* Sends name, text1 and text2 only. */
 VORN_API int32_t VORN_CALL DeleteImagePoint(uint32_t key, ImagePointInfo point);
 /* The value's bytes fill out->value from its start; the rest stays zero. */
-VORN_API int32_t VORN_CALL GetImagePointInfo(uint32_t key, const char* name,
-                                             ImagePointInfo* out);
+VORN_API int32_t VORN_CALL GetImagePointInfo(uint32_t key, const char* name, ImagePointInfo* out);
 /* Does not clear the array: entries beyond *count keep their content. */
 VORN_API int32_t VORN_CALL GetImagePointIndexes(uint32_t key, const char* selection,
                                                 PointIndexEntry* out, uint32_t capacity,
@@ -889,8 +889,8 @@ VORN_API int32_t VORN_CALL DeleteIdentity(uint32_t key, IdentityInfo identity);
 /* The three lists zero each slot just before filling it. */
 VORN_API int32_t VORN_CALL LoadAllIdentity(uint32_t key, IdentityInfo* out, uint16_t capacity,
                                            int32_t* count);
-VORN_API int32_t VORN_CALL LoadAllPermission(uint32_t key, PermissionInfo* out,
-                                             uint16_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL LoadAllPermission(uint32_t key, PermissionInfo* out, uint16_t capacity,
+                                             int32_t* count);
 VORN_API int32_t VORN_CALL LoadIdentityPermission(uint32_t key, IdentityInfo identity,
                                                   PermissionInfo* out, uint16_t capacity,
                                                   int32_t* count);
@@ -907,14 +907,14 @@ VORN_API int32_t VORN_CALL GetPointInstancesUnderType(uint32_t key, const char* 
                                                       InstanceInfo* out, uint32_t capacity,
                                                       int32_t* count);
 VORN_API int32_t VORN_CALL SearchInstance(uint32_t key, const char* text1, const char* text2,
-                                          const char* text3, const char* text4,
-                                          InstanceInfo* out, uint32_t capacity, int32_t* count);
+                                          const char* text3, const char* text4, InstanceInfo* out,
+                                          uint32_t capacity, int32_t* count);
 /* The points of an instance. GetInstancePoints clears all capacity entries
  * first; the string and image forms zero each element just before filling
  * it. The selectors are the server's, passed through unchanged. */
-VORN_API int32_t VORN_CALL GetInstancePoints(uint32_t key, const char* instance,
-                                             uint32_t selector1, uint32_t selector2,
-                                             PointInfo* out, uint32_t capacity, int32_t* count);
+VORN_API int32_t VORN_CALL GetInstancePoints(uint32_t key, const char* instance, uint32_t selector1,
+                                             uint32_t selector2, PointInfo* out, uint32_t capacity,
+                                             int32_t* count);
 VORN_API int32_t VORN_CALL GetInstanceStringPoints(uint32_t key, const char* instance,
                                                    uint32_t selector1, uint32_t selector2,
                                                    StringPointInfo* out, uint32_t capacity,
@@ -1032,8 +1032,7 @@ VORN_API int32_t VORN_CALL ReadOrginalVal(const char* name, double* value, uint3
 
 /* The cached value of a full point name (registered with FindPointIndex;
  * no request is sent). Returns 0, -1, or the name's refusal code. */
-VORN_API int32_t VORN_CALL ReadValByFullName(const char* name, double* value,
-                                             ValueReport* report);
+VORN_API int32_t VORN_CALL ReadValByFullName(const char* name, double* value, ValueReport* report);
 
 /* The current value of a server name, unchanged. *value is written in every
  * case (0.0 when nothing was read). Returns the read's code. */
@@ -1064,8 +1063,7 @@ VORN_API int32_t VORN_CALL GetRTFull(const char* name, double* value, char* valu
 /* The current values of count full names into values[0 .. count-1], in one
  * list read. A name that cannot be resolved is read as the empty name. On
  * failure values is left as it was. Returns the list read's code or -1. */
-VORN_API int32_t VORN_CALL GetValueList(uint16_t count, const char* const* names,
-                                        double* values);
+VORN_API int32_t VORN_CALL GetValueList(uint16_t count, const char* const* names, double* values);
 
 /* History cursors --------------------------------------------------------- */
 
@@ -1080,8 +1078,8 @@ VORN_API int32_t VORN_CALL GetValueList(uint16_t count, const char* const* names
  * mode the function does not serve, VORN_E_INVALID_ARGUMENT for interval 0
  * in modes 1 to 4 or a range that allows no record, -1 without a
  * connection, or the query's code (no cursor is made). */
-VORN_API int32_t VORN_CALL GetHist(const char* name, uint32_t start, uint32_t end,
-                                   int32_t interval, uint32_t mode, uint32_t* handle);
+VORN_API int32_t VORN_CALL GetHist(const char* name, uint32_t start, uint32_t end, int32_t interval,
+                                   uint32_t mode, uint32_t* handle);
 /* As GetHist, with a server name (unchanged); the first argument is
  * ignored. */
 VORN_API int32_t VORN_CALL GetHistVal(intptr_t ignored, const char* name, uint32_t start,
@@ -1094,8 +1092,7 @@ VORN_API int32_t VORN_CALL DelphiGetHist(const char* name, uint32_t start, uint3
 /* An image cursor of a server name: mode 0 (raw) or 2 (values stamped on
  * the sample times); other modes give -3. */
 VORN_API int32_t VORN_CALL DelphiGetImageHist(const char* name, uint32_t start, uint32_t end,
-                                              int32_t interval, uint32_t mode,
-                                              uint32_t* handle);
+                                              int32_t interval, uint32_t mode, uint32_t* handle);
 
 /* The next record of a numeric cursor. Returns 0, or -1 for a handle that
  * names no cursor. The call that delivers the last record (or finds none)
@@ -1106,16 +1103,15 @@ VORN_API int32_t VORN_CALL GetNextHistUTC(uint32_t handle, double* value, uint32
  * that names no cursor. The image form writes VORN_IMAGE_SIZE bytes. */
 VORN_API int32_t VORN_CALL DelphiGetNextHistUTC(uint32_t handle, double* value, uint32_t* time,
                                                 uint16_t* status);
-VORN_API int32_t VORN_CALL DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data,
-                                                     uint32_t* time, uint16_t* status);
+VORN_API int32_t VORN_CALL DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data, uint32_t* time,
+                                                     uint16_t* status);
 
 /* The history values of count full names at *time into values and
  * statuses (one history matrix read). A name that cannot be resolved is
  * read as the empty name. A count of 0 returns 0 at once. Returns the
  * read's code or -1. */
 VORN_API int32_t VORN_CALL GetHistValueAllList(uint32_t count, const char* const* names,
-                                               uint32_t* time, double* values,
-                                               uint16_t* statuses);
+                                               uint32_t* time, double* values, uint16_t* statuses);
 
 /* Changes or inserts count history values of a full point name: value i is
  * atof of values[i], stamped times[i] with statuses[i]. The first argument
@@ -1169,8 +1165,7 @@ VORN_API int32_t VORN_CALL MxUniversalInitialize(uint32_t* handle);
 /* Sets the feed's prefix from port. Returns 0; -2 when the port has no
  * prefix (the feed is then closed); -1 for a handle that names no feed. The
  * second argument is ignored. */
-VORN_API int32_t VORN_CALL MxUniversalDataConnect(uint32_t handle, intptr_t ignored,
-                                                  uint16_t port);
+VORN_API int32_t VORN_CALL MxUniversalDataConnect(uint32_t handle, intptr_t ignored, uint16_t port);
 /* Closes the feed; records not yet sent are discarded. Calls in progress on
  * the feed in other threads finish first. */
 VORN_API void VORN_CALL MxUniversalCloseSocket(uint32_t handle);

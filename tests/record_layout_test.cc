@@ -2,12 +2,12 @@
 // these records directly, so a field that moves or a size that changes breaks
 // every compiled host: each record is one test case that names the record and
 // the field that moved.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "VornProxyApi.h"
 
@@ -28,8 +28,12 @@ struct RecordLayout {
 
 void PrintTo(const RecordLayout& r, std::ostream* os) { *os << r.record; }
 
-#define VORN_FIELD(T, f, n) FieldLayout{#f, offsetof(T, f), n}
-#define VORN_RECORD(T, n, ...) RecordLayout{#T, sizeof(T), n, {__VA_ARGS__}}
+#define VORN_FIELD(T, f, n) \
+  FieldLayout { #f, offsetof(T, f), n }
+#define VORN_RECORD(T, n, ...)        \
+  RecordLayout {                      \
+#T, sizeof(T), n, { __VA_ARGS__ } \
+  }
 
 const RecordLayout kRecords[] = {
     VORN_RECORD(NumericValue, 14,  //
@@ -98,8 +102,7 @@ const RecordLayout kRecords[] = {
     VORN_RECORD(IdentityInfo, 400,  //
                 VORN_FIELD(IdentityInfo, name, 0), VORN_FIELD(IdentityInfo, description, 200)),
     VORN_RECORD(PermissionInfo, 400,  //
-                VORN_FIELD(PermissionInfo, name, 0),
-                VORN_FIELD(PermissionInfo, description, 200)),
+                VORN_FIELD(PermissionInfo, name, 0), VORN_FIELD(PermissionInfo, description, 200)),
     VORN_RECORD(InstanceInfo, 808,  //
                 VORN_FIELD(InstanceInfo, name, 0), VORN_FIELD(InstanceInfo, number1, 200),
                 VORN_FIELD(InstanceInfo, number2, 204), VORN_FIELD(InstanceInfo, text1, 208),
@@ -109,20 +112,18 @@ const RecordLayout kRecords[] = {
                 VORN_FIELD(InstanceDesc, text2, 400), VORN_FIELD(InstanceDesc, text3, 600)),
     VORN_RECORD(PointExtendPair, 12,  //
                 VORN_FIELD(PointExtendPair, number, 0), VORN_FIELD(PointExtendPair, amount, 4)),
-    VORN_RECORD(PointExtendData, 2084,  //
-                VORN_FIELD(PointExtendData, pair1, 0), VORN_FIELD(PointExtendData, pair2, 12),
-                VORN_FIELD(PointExtendData, pair3, 24), VORN_FIELD(PointExtendData, pair4, 36),
-                VORN_FIELD(PointExtendData, pair5, 48), VORN_FIELD(PointExtendData, pair6, 60),
-                VORN_FIELD(PointExtendData, pair6.amount, 64),
-                VORN_FIELD(PointExtendData, text1, 72), VORN_FIELD(PointExtendData, text2, 272),
-                VORN_FIELD(PointExtendData, text3, 472), VORN_FIELD(PointExtendData, text4, 672),
-                VORN_FIELD(PointExtendData, text5, 872), VORN_FIELD(PointExtendData, text6, 1072),
-                VORN_FIELD(PointExtendData, text7, 1272), VORN_FIELD(PointExtendData, text8, 1472),
-                VORN_FIELD(PointExtendData, text9, 1672),
-                VORN_FIELD(PointExtendData, text10, 1872),
-                VORN_FIELD(PointExtendData, extra1, 2072),
-                VORN_FIELD(PointExtendData, extra2, 2076),
-                VORN_FIELD(PointExtendData, extra3, 2080)),
+    VORN_RECORD(
+        PointExtendData, 2084,  //
+        VORN_FIELD(PointExtendData, pair1, 0), VORN_FIELD(PointExtendData, pair2, 12),
+        VORN_FIELD(PointExtendData, pair3, 24), VORN_FIELD(PointExtendData, pair4, 36),
+        VORN_FIELD(PointExtendData, pair5, 48), VORN_FIELD(PointExtendData, pair6, 60),
+        VORN_FIELD(PointExtendData, pair6.amount, 64), VORN_FIELD(PointExtendData, text1, 72),
+        VORN_FIELD(PointExtendData, text2, 272), VORN_FIELD(PointExtendData, text3, 472),
+        VORN_FIELD(PointExtendData, text4, 672), VORN_FIELD(PointExtendData, text5, 872),
+        VORN_FIELD(PointExtendData, text6, 1072), VORN_FIELD(PointExtendData, text7, 1272),
+        VORN_FIELD(PointExtendData, text8, 1472), VORN_FIELD(PointExtendData, text9, 1672),
+        VORN_FIELD(PointExtendData, text10, 1872), VORN_FIELD(PointExtendData, extra1, 2072),
+        VORN_FIELD(PointExtendData, extra2, 2076), VORN_FIELD(PointExtendData, extra3, 2080)),
     VORN_RECORD(PointExtendBackUpData, 2088,  //
                 VORN_FIELD(PointExtendBackUpData, back_up_number, 0),
                 VORN_FIELD(PointExtendBackUpData, data, 4),

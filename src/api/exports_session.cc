@@ -25,9 +25,8 @@ VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache
 VORN_API int32_t VORN_CALL ConnectToServer(uint32_t key, const char* host, uint16_t port) {
   // A cut host name would reach another host.
   if (host != nullptr && !vorn::FitsField(host, vorn::kHostField)) return VORN_E_INVALID_ARGUMENT;
-  return Forward(key, [&](VornProxyApi& p) {
-    return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION;
-  });
+  return Forward(
+      key, [&](VornProxyApi& p) { return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION; });
 }
 
 VORN_API int32_t VORN_CALL IsConnected(uint32_t key) {
@@ -45,8 +44,8 @@ VORN_API int32_t VORN_CALL Login(uint32_t key, const char* user, const char* pas
   return Forward(key, &VornProxyApi::Login, user, password);
 }
 
-VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out,
-                                            uint16_t capacity, int32_t* count) {
+VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, uint16_t capacity,
+                                            int32_t* count) {
   return Forward(key, &VornProxyApi::PerformanceCheck, out, capacity, count);
 }
 

@@ -9,10 +9,10 @@ namespace {
 int InstanceList(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, InstanceInfo* out,
                  uint32_t capacity, int32_t* count) {
   ListShape shape{.cmd = cmd,
-                .capacity = capacity,
-                .target = {&kInstanceListForm, out},
-                .clear_whole_array = true,
-                .args_ok = args_ok};
+                  .capacity = capacity,
+                  .target = {&kInstanceListForm, out},
+                  .clear_whole_array = true,
+                  .args_ok = args_ok};
   return ListRequest(proxy, shape, body, count);
 }
 
@@ -21,11 +21,11 @@ int InstancePointList(VornProxyApi& proxy, Cmd cmd, const char* instance, uint32
                       uint32_t selector2, const WireForm& form, void* out, uint32_t capacity,
                       bool clear_whole_array, int32_t* count) {
   ListShape shape{.cmd = cmd,
-                .capacity = capacity,
-                .target = {&form, out},
-                .clear_whole_array = clear_whole_array,
-                .header_count_is_capacity = true,
-                .args_ok = FitsName(instance)};
+                  .capacity = capacity,
+                  .target = {&form, out},
+                  .clear_whole_array = clear_whole_array,
+                  .header_count_is_capacity = true,
+                  .args_ok = FitsName(instance)};
   return ListRequest(
       proxy, shape,
       [&](WireWriter& w) {
@@ -115,11 +115,11 @@ int SearchPointExtendBackUpData(VornProxyApi& proxy, const char* point, uint32_t
                                 uint32_t end, PointExtendBackUpData* out, uint32_t capacity,
                                 int32_t* count) {
   ListShape shape{.cmd = Cmd::kSearchPointExtendBackUpData,
-                .capacity = capacity,
-                .target = {&kExtendBackUpForm, out},
-                .capacity_per_record = true,
-                .range = TimeRange{static_cast<int32_t>(start), static_cast<int32_t>(end)},
-                .args_ok = FitsName(point)};
+                  .capacity = capacity,
+                  .target = {&kExtendBackUpForm, out},
+                  .capacity_per_record = true,
+                  .range = TimeRange{static_cast<int32_t>(start), static_cast<int32_t>(end)},
+                  .args_ok = FitsName(point)};
   return ListRequest(
       proxy, shape,
       [&](WireWriter& w) {

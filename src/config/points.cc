@@ -38,10 +38,10 @@ int GetPointID(VornProxyApi& proxy, const char* name, uint32_t* out) {
 int GetPointIndexes(VornProxyApi& proxy, const char* selection, PointIndexEntry* out,
                     uint16_t capacity, uint32_t* count) {
   ListShape shape{.cmd = Cmd::kGetPointIndexes,
-                .capacity = capacity,
-                .target = {&kPointIndexEntryForm, out},
-                .clear_whole_array = true,
-                .args_ok = selection != nullptr};
+                  .capacity = capacity,
+                  .target = {&kPointIndexEntryForm, out},
+                  .clear_whole_array = true,
+                  .args_ok = selection != nullptr};
   return ListRequest(
       proxy, shape, [&](WireWriter& w) { w.Str(selection); }, count);
 }
@@ -57,11 +57,11 @@ int TracePoint(VornProxyApi& proxy, const char* name) {
 int GetPointIdentities(VornProxyApi& proxy, const char* name, IdentityInfo* identities,
                        uint16_t* values, uint16_t capacity, int32_t* count) {
   ListShape shape{.cmd = Cmd::kGetPointIdentities,
-                .capacity = capacity,
-                .target = {&kIdentityKeyForm, identities},
-                .second_target = {&kIdentityValueForm, values},
-                .clear_whole_array = true,
-                .args_ok = FitsName(name)};
+                  .capacity = capacity,
+                  .target = {&kIdentityKeyForm, identities},
+                  .second_target = {&kIdentityValueForm, values},
+                  .clear_whole_array = true,
+                  .args_ok = FitsName(name)};
   return ListRequest(
       proxy, shape, [&](WireWriter& w) { w.Str(name); }, count);
 }

@@ -45,9 +45,9 @@ int LoadAllServices(VornProxyApi& proxy, ServiceInfo* out, uint16_t capacity, in
 
 int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t* count) {
   ListShape shape{.cmd = Cmd::kLoadAllTypes,
-                .capacity = capacity,
-                .target = {&kTypeListForm, out},
-                .clear_whole_array = true};
+                  .capacity = capacity,
+                  .target = {&kTypeListForm, out},
+                  .clear_whole_array = true};
   return ListRequest(
       proxy, shape, [](WireWriter&) {}, count);
 }

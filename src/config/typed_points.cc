@@ -11,9 +11,9 @@ namespace {
 int Indexes(VornProxyApi& proxy, Cmd cmd, const char* selection, PointIndexEntry* out,
             uint32_t capacity, uint32_t* count) {
   ListShape shape{.cmd = cmd,
-                .capacity = capacity,
-                .target = {&kPointIndexEntryForm, out},
-                .args_ok = selection != nullptr};
+                  .capacity = capacity,
+                  .target = {&kPointIndexEntryForm, out},
+                  .args_ok = selection != nullptr};
   return ListRequest(
       proxy, shape, [&](WireWriter& w) { w.Str(selection); }, count);
 }

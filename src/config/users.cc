@@ -90,9 +90,9 @@ int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacit
 int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, PermissionInfo* out,
                            uint16_t capacity, int32_t* count) {
   ListShape shape{.cmd = Cmd::kLoadIdentityPermission,
-                .capacity = capacity,
-                .target = {&kPermissionForm, out},
-                .args_ok = KeysFit(kIdentityKeyForm, &identity)};
+                  .capacity = capacity,
+                  .target = {&kPermissionForm, out},
+                  .args_ok = KeysFit(kIdentityKeyForm, &identity)};
   return ListRequest(
       proxy, shape, [&](WireWriter& w) { EncodeRecord(kIdentityKeyForm, &identity, w); }, count);
 }

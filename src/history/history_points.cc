@@ -7,13 +7,13 @@ namespace vorn {
 namespace {
 
 ListShape HistoryListSpec(Cmd cmd, const WireForm& form, void* out, uint32_t capacity,
-                         bool args_ok) {
+                          bool args_ok) {
   return ListShape{.cmd = cmd,
-                  .capacity = capacity,
-                  .target = {&form, out},
-                  .header_count_is_capacity = true,
-                  .capacity_status_continues = false,
-                  .args_ok = args_ok};
+                   .capacity = capacity,
+                   .target = {&form, out},
+                   .header_count_is_capacity = true,
+                   .capacity_status_continues = false,
+                   .args_ok = args_ok};
 }
 
 int ServiceSelected(VornProxyApi& proxy, Cmd cmd, const ServiceInfo& service,

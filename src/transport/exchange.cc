@@ -47,7 +47,8 @@ int Exchange::ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> f
 }
 
 int Exchange::StatusAnswer() {
-  return ForEachPacket([](const PacketHeader& h, WireReader&) { return static_cast<int>(h.status); });
+  return ForEachPacket(
+      [](const PacketHeader& h, WireReader&) { return static_cast<int>(h.status); });
 }
 
 int Exchange::FinalStatusAnswer() {

@@ -163,8 +163,9 @@ int VornProxyApi::SendAllLocked(const uint8_t* data, uint32_t length) {
 
 bool VornProxyApi::ReceiveExactly(uint8_t* buf, uint32_t length) {
   long last = 0;
-  return TransferAll(length, &last,
-                     [&](uint32_t done) { return SocketReceive(socket_, buf + done, length - done); });
+  return TransferAll(length, &last, [&](uint32_t done) {
+    return SocketReceive(socket_, buf + done, length - done);
+  });
 }
 
 int VornProxyApi::ReadPacketLocked(PacketHeader* header, WireReader* body) {

@@ -136,9 +136,7 @@ class VornProxyApi {
   bool Connect(const char* host, uint16_t port);
   void Stop();
   bool IsStarted() const { return started_.load(); }
-  bool IsConnected() const {
-    return started_.load() && socket_.load() != platform::kInvalidSocket;
-  }
+  bool IsConnected() const { return started_.load() && socket_.load() != platform::kInvalidSocket; }
 
   // Runs `op` under the proxy mutex; -1001 when the proxy is not started.
   int Transact(FunctionRef<int(Exchange&)> op);

@@ -28,9 +28,7 @@ int VornProxyApi::LoginLocked(Exchange& x) {
 }
 
 int VornProxyApi::Relogin() {
-  return Transact([&](Exchange& x) {
-    return user_.empty() ? VORN_OK : LoginLocked(x);
-  });
+  return Transact([&](Exchange& x) { return user_.empty() ? VORN_OK : LoginLocked(x); });
 }
 
 int VornProxyApi::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) {
@@ -39,16 +37,15 @@ int VornProxyApi::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int3
   int rc = Transact([&](Exchange& x) {
     int sent = x.Send(Cmd::kPerformanceCheck, 1);
     if (sent != VORN_OK) return sent;
-    return x.ListAnswer(
-        capacity, &delivered,
-        [&](uint32_t index, WireReader& body) {
-          PerformanceInfo& rec = out[index];
-          std::memset(&rec, 0, sizeof rec);
-          body.StrToField(rec.name, sizeof rec.name);
-          rec.value = body.U32();
-          return body.ok();
-        },
-        {.capacity_status_continues = true});
+    return x.ListAnswer(capacity, &delivered,
+                        [&](uint32_t index, WireReader& body) {
+                          PerformanceInfo& rec = out[index];
+                          std::memset(&rec, 0, sizeof rec);
+                          body.StrToField(rec.name, sizeof rec.name);
+                          rec.value = body.U32();
+                          return body.ok();
+                        },
+                        {.capacity_status_continues = true});
   });
   *count = static_cast<int32_t>(delivered);
   return rc;

@@ -26,7 +26,8 @@ TEST(BasicDataDecoder, WorkedBlockVersion0) {
   // One-leaf status, exponent (255: e = 127, 1.0) and mantissa (length 0)
   // tables, so only the ten sign bits are coded; first time 100, step 60,
   // one time leaf of symbol 0.
-  const auto block = Hex("00 01 00 0A 00 00 01 00 0A FF 08 00 50 00 00 00 00 06 40 00 00 03 C0 10 00 90 00");
+  const auto block =
+      Hex("00 01 00 0A 00 00 01 00 0A FF 08 00 50 00 00 00 00 06 40 00 00 03 C0 10 00 90 00");
   const auto d = Decode(10, block);
   ASSERT_EQ(d.code, 10) << CodecLastError();
   for (int i = 0; i < 10; ++i) {
@@ -39,9 +40,10 @@ TEST(BasicDataDecoder, WorkedBlockVersion0) {
 TEST(BasicDataDecoder, WorkedBlockVersion1) {
   // Statuses 192 (code 0) and 0 (code 1); deltas +1.5 then nine times +0.25;
   // time codes 1 (symbol 0), 00 (symbol 2), 01 (symbol 0x81).
-  const auto block = Hex(
-      "00 02 00 05 00 C0 00 05 00 00 07 C0 80 00 7F C0 02 7F 40 02 10 00 08 20 01 20 0B 6D B6 DB 00 00 00 64 00 00 "
-      "00 3C 03 00 07 00 00 01 02 00 01 81 F2 BC");
+  const auto block =
+      Hex("00 02 00 05 00 C0 00 05 00 00 07 C0 80 00 7F C0 02 7F 40 02 10 00 08 20 01 20 0B 6D B6 "
+          "DB 00 00 00 64 00 00 "
+          "00 3C 03 00 07 00 00 01 02 00 01 81 F2 BC");
   const auto d = Decode(10, block);
   ASSERT_EQ(d.code, 10) << CodecLastError();
   const int32_t times[] = {100, 160, 220, 280, 340, 402, 462, 521, 581, 641};
@@ -75,7 +77,8 @@ struct MinimalBlock {
     BitWriter w;
     // A table's count and its first leaf: the decoder checks the first leaf
     // before the count and reads no further when either fails.
-    auto table = [&w](uint32_t count, unsigned count_bits, unsigned symbol_bits, uint16_t weight, uint16_t symbol) {
+    auto table = [&w](uint32_t count, unsigned count_bits, unsigned symbol_bits, uint16_t weight,
+                      uint16_t symbol) {
       w.Write(count, count_bits);
       if (count > 0) {
         w.Write(weight, 16);
@@ -167,7 +170,8 @@ TEST(BasicDataDecoder, LongMantissaSendsItsLowPartFirst) {
   };
   const auto d = Decode(10, block.Bytes());
   ASSERT_EQ(d.code, 10) << CodecLastError();
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(d.records[i].value, RoundToValueTextSlow((i + 1) * 1.005859375)) << i;
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(d.records[i].value, RoundToValueTextSlow((i + 1) * 1.005859375)) << i;
 }
 
 TEST(BasicDataDecoder, NanSumKeepsItsSign) {
@@ -191,7 +195,8 @@ TEST(BasicDataDecoder, NanSumKeepsItsSign) {
 
 TEST(BasicDataDecoder, SmallBlocksArePlainRecords) {
   std::vector<HistoryRecord> records;
-  for (int i = 0; i < 9; ++i) records.push_back({1000 + i, static_cast<uint16_t>(i), i * 1.125 - 3.0});
+  for (int i = 0; i < 9; ++i)
+    records.push_back({1000 + i, static_cast<uint16_t>(i), i * 1.125 - 3.0});
   std::vector<uint8_t> bytes(9 * kWireRecordSize);
   WireWriter out(bytes.data(), bytes.size());
   for (const auto& r : records) WriteWireRecord(out, r);
@@ -238,12 +243,12 @@ TEST(BasicDataDecoder, FailureCodesAndMessages) {
        "Failed Expand Basic Data - Status counts missmatch 11 vs 10"},
       {"no status leaf", 10, With([](auto& b) { b.status_leaves = 0; }).Bytes(), 1000, -203,
        "Failed Expand Basic Data - Status counts too high 0"},
-      {"too many status leaves", 10, With([](auto& b) { b.status_leaves = 5001; }).Bytes(), 1000, -203,
-       "Failed Expand Basic Data - Status counts too high 5001"},
+      {"too many status leaves", 10, With([](auto& b) { b.status_leaves = 5001; }).Bytes(), 1000,
+       -203, "Failed Expand Basic Data - Status counts too high 5001"},
       {"weight checked before leaf count", 10, With([](auto& b) {
-         b.status_leaves = 5001;
-         b.status_weight = 11;
-       }).Bytes(),
+                                                 b.status_leaves = 5001;
+                                                 b.status_weight = 11;
+                                               }).Bytes(),
        1000, -301, "Failed Expand Basic Data - Status counts missmatch 11 vs 10"},
       {"exponent weight", 10, With([](auto& b) { b.exponent_weight = 12; }).Bytes(), 1000, -301,
        "Failed Expand Basic Data - Exponent counts missmatch 12 vs 10"},
@@ -260,16 +265,20 @@ TEST(BasicDataDecoder, FailureCodesAndMessages) {
       {"mantissa of 53 bits", 10, With([](auto& b) { b.mantissa_symbol = 53; }).Bytes(), 1000, -303,
        "Failed Expand Basic Data - Mantissa length too high 53 - max 52"},
       {"single mantissa of 24 bits", 10, With([](auto& b) {
-         b.version = 0;
-         b.mantissa_symbol = 24;
-       }).Bytes(),
+                                           b.version = 0;
+                                           b.mantissa_symbol = 24;
+                                         }).Bytes(),
        1000, -303, "Failed Expand Basic Data - Mantissa length too high 24 - max 23"},
-      {"time weight", 10, With([](auto& b) { b.time_leaves = {{11, 0}}; }).Bytes(), 1000, -301,
-       "Failed Expand Basic Data - Time counts missmatch 11 vs 10"},
+      {"time weight", 10, With([](auto& b) {
+                            b.time_leaves = {{11, 0}};
+                          }).Bytes(),
+       1000, -301, "Failed Expand Basic Data - Time counts missmatch 11 vs 10"},
       {"no time leaf", 10, With([](auto& b) { b.time_leaves = {}; }).Bytes(), 1000, -203,
        "Failed Expand Basic Data - Time counts too high 0"},
-      {"time symbol 33", 10, With([](auto& b) { b.time_leaves = {{9, 0}, {0, 33}}; }).Bytes(), 1000, -304,
-       "Failed Expand Basic Data - Time symbol too high 33 - max 32"},
+      {"time symbol 33", 10, With([](auto& b) {
+                               b.time_leaves = {{9, 0}, {0, 33}};
+                             }).Bytes(),
+       1000, -304, "Failed Expand Basic Data - Time symbol too high 33 - max 32"},
   };
   for (const FailureCase& c : cases) {
     const auto d = Decode(c.records, c.bytes, c.capacity);
@@ -282,7 +291,8 @@ TEST(BasicDataDecoder, NullDataFails) {
   auto workspace = std::make_unique<BasicDataWorkspace>();
   std::vector<HistoryRecord> out(20);
   EXPECT_EQ(DecodeBasicData(10, nullptr, 0, out.data(), out.size(), *workspace), -1);
-  EXPECT_STREQ(CodecLastError(), "Failed Expand Basic Data - Open Input Bit Stream failed allocation");
+  EXPECT_STREQ(CodecLastError(),
+               "Failed Expand Basic Data - Open Input Bit Stream failed allocation");
   EXPECT_EQ(DecodeBasicData(3, nullptr, 72, out.data(), out.size(), *workspace), -1);
   EXPECT_EQ(DecodeBasicData(0, nullptr, 0, out.data(), out.size(), *workspace), 0);
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "codec_test_util.h"
-#include "history_runs.h"
 #include "devserver/basic_data_encoder.h"
+#include "history_runs.h"
 
 namespace vorn::codec {
 namespace {
@@ -21,7 +21,8 @@ using testing::DecodeReference;
 using testing::ExpectSameResult;
 
 std::vector<HistoryRecord> NoisyRun(size_t n, std::mt19937_64& rng) {
-  return testing::MakeRun({testing::Values::kNoise, testing::Times::kIrregular, testing::Statuses::kFew}, n, rng);
+  return testing::MakeRun(
+      {testing::Values::kNoise, testing::Times::kIrregular, testing::Statuses::kFew}, n, rng);
 }
 
 // A Basic Data stream of the run, in the given format version.
@@ -42,8 +43,10 @@ std::vector<Sample> Samples() {
   std::vector<HistoryRecord> ramp;
   for (int i = 0; i < 40; ++i) ramp.push_back({i * 60, 0, static_cast<double>(i)});
   return {
-      {10, testing::Hex("00 01 00 0A 00 00 01 00 0A FF 08 00 50 00 00 00 00 06 40 00 00 03 C0 10 00 90 00")},
-      {10, testing::Hex("00 02 00 05 00 C0 00 05 00 00 07 C0 80 00 7F C0 02 7F 40 02 10 00 08 20 01 20 0B 6D B6 DB "
+      {10, testing::Hex(
+               "00 01 00 0A 00 00 01 00 0A FF 08 00 50 00 00 00 00 06 40 00 00 03 C0 10 00 90 00")},
+      {10, testing::Hex("00 02 00 05 00 C0 00 05 00 00 07 C0 80 00 7F C0 02 7F 40 02 10 00 08 20 "
+                        "01 20 0B 6D B6 DB "
                         "00 00 00 64 00 00 00 3C 03 00 07 00 00 01 02 00 01 81 F2 BC")},
       {10, Stream(NoisyRun(10, rng), 1)},
       {150, Stream(NoisyRun(150, rng), 1)},
@@ -58,9 +61,10 @@ TEST(BasicDataHostile, EveryTruncatedPrefix) {
     for (size_t length = 0; length <= samples[s].stream.size(); ++length) {
       std::span<const uint8_t> prefix(samples[s].stream.data(), length);
       const auto d = Decode(count, prefix);
-      ASSERT_TRUE(d.code < 0 || d.code == static_cast<int32_t>(count)) << "sample " << s << " length " << length;
-      ExpectSameResult(d, DecodeReference(count, prefix), "sample " + std::to_string(s) + " length " +
-                                                              std::to_string(length));
+      ASSERT_TRUE(d.code < 0 || d.code == static_cast<int32_t>(count))
+          << "sample " << s << " length " << length;
+      ExpectSameResult(d, DecodeReference(count, prefix),
+                       "sample " + std::to_string(s) + " length " + std::to_string(length));
     }
   }
 }
@@ -84,7 +88,8 @@ TEST(BasicDataHostile, LyingRecordCounts) {
   const auto samples = Samples();
   for (size_t s = 0; s < samples.size(); ++s) {
     const auto& stream = samples[s].stream;
-    for (uint32_t count : {0u, 1u, 9u, 10u, 11u, 149u, 151u, 999u, 1000u, 1001u, 65535u, 0xFFFFFFFFu}) {
+    for (uint32_t count :
+         {0u, 1u, 9u, 10u, 11u, 149u, 151u, 999u, 1000u, 1001u, 65535u, 0xFFFFFFFFu}) {
       const std::string what = "sample " + std::to_string(s) + " count " + std::to_string(count);
       const auto d = Decode(count, stream);
       ExpectSameResult(d, DecodeReference(count, stream), what);
@@ -133,7 +138,8 @@ TEST(BasicDataHostile, RandomBytes) {
       }
     }
     const uint32_t count = static_cast<uint32_t>(rng() % 1100);
-    ExpectSameResult(Decode(count, block), DecodeReference(count, block), "random " + std::to_string(i));
+    ExpectSameResult(Decode(count, block), DecodeReference(count, block),
+                     "random " + std::to_string(i));
   }
 }
 
@@ -198,7 +204,8 @@ TEST(BasicDataHostile, RandomStructuredStreams) {
     random_bits(64);
     RandomTable time = make_table(0xFF);
     for (HuffmanLeaf& leaf : time.leaves) {
-      if (rng() % 4) leaf.symbol = static_cast<uint16_t>(rng() & 1 ? rng() % 33 : 0x80 | rng() % 32);
+      if (rng() % 4)
+        leaf.symbol = static_cast<uint16_t>(rng() & 1 ? rng() % 33 : 0x80 | rng() % 32);
     }
     EXPECT_TRUE(time.codes.Build(time.leaves));
     devserver::WriteTable(w, time.leaves, 8, 8);
@@ -230,7 +237,8 @@ TEST(BasicDataHostile, LargestStatusTable) {
   const auto& block = w.bytes();
   ASSERT_LE(block.size(), kMaxBlockBytes);
   for (uint32_t count : {10u, 1000u}) {
-    ExpectSameResult(Decode(count, block), DecodeReference(count, block), "count " + std::to_string(count));
+    ExpectSameResult(Decode(count, block), DecodeReference(count, block),
+                     "count " + std::to_string(count));
   }
 }
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "codec_test_util.h"
-#include "history_runs.h"
 #include "devserver/basic_data_encoder.h"
 #include "history/codec/codec_error.h"
 #include "history/codec/value_text.h"
+#include "history_runs.h"
 
 namespace vorn::codec {
 namespace {
@@ -33,7 +33,8 @@ using testing::Values;
 // Decodes every block and checks the run came back, value by value as its
 // text reads. Returns the number of compressed (type 5) Basic Data blocks of
 // 10 or more records.
-int ExpectRoundTrip(const std::vector<HistoryRecord>& run, const BlockOptions& options, const std::string& what) {
+int ExpectRoundTrip(const std::vector<HistoryRecord>& run, const BlockOptions& options,
+                    const std::string& what) {
   const auto blocks = EncodeHistoryBlocks(run, options);
   EXPECT_EQ(blocks.size(), (run.size() + kMaxBlockRecords - 1) / kMaxBlockRecords) << what;
   size_t next = 0;
@@ -49,17 +50,20 @@ int ExpectRoundTrip(const std::vector<HistoryRecord>& run, const BlockOptions& o
         ++compressed;
         std::span<const uint8_t> stream(body.data() + kBlockHeadSize, head.byte_count);
         testing::ExpectSameResult(testing::Decode(head.record_count, stream),
-                                  testing::DecodeReference(head.record_count, stream), what + " reference");
+                                  testing::DecodeReference(head.record_count, stream),
+                                  what + " reference");
       }
     }
     const Decoded d = testing::DecodeBlockBody(body);
     EXPECT_EQ(d.code, static_cast<int32_t>(head.record_count)) << what << ": " << CodecLastError();
     for (const HistoryRecord& r : d.records) {
       if (next >= run.size()) break;
-      const HistoryRecord expected{run[next].time, run[next].status, RoundToValueTextSlow(run[next].value)};
+      const HistoryRecord expected{run[next].time, run[next].status,
+                                   RoundToValueTextSlow(run[next].value)};
       EXPECT_TRUE(testing::SameRecord(r, expected))
           << what << ": record " << next << " is (" << r.time << ", " << r.status << ", " << r.value
-          << "), expected (" << expected.time << ", " << expected.status << ", " << expected.value << ")";
+          << "), expected (" << expected.time << ", " << expected.status << ", " << expected.value
+          << ")";
       ++next;
     }
   }
@@ -69,13 +73,13 @@ int ExpectRoundTrip(const std::vector<HistoryRecord>& run, const BlockOptions& o
 
 TEST(BasicDataRoundTrip, EveryShapeVersion1) {
   std::mt19937_64 rng(11);
-  const Values all_values[] = {Values::kConstant, Values::kIntegerRamp, Values::kDecimalRamp, Values::kNoise,
-                               Values::kSigned,   Values::kLarge,       Values::kTiny,        Values::kSine,
-                               Values::kSteps,    Values::kMixedMagnitudes, Values::kAnyFinite,
-                               Values::kExtreme};
+  const Values all_values[] = {
+      Values::kConstant, Values::kIntegerRamp,     Values::kDecimalRamp, Values::kNoise,
+      Values::kSigned,   Values::kLarge,           Values::kTiny,        Values::kSine,
+      Values::kSteps,    Values::kMixedMagnitudes, Values::kAnyFinite,   Values::kExtreme};
   const Times all_times[] = {Times::kRegular, Times::kIrregular, Times::kJumps, Times::kDescending};
-  const Statuses all_statuses[] = {Statuses::kOne, Statuses::kAlternating, Statuses::kFew, Statuses::kDistinct,
-                                   Statuses::kRandom};
+  const Statuses all_statuses[] = {Statuses::kOne, Statuses::kAlternating, Statuses::kFew,
+                                   Statuses::kDistinct, Statuses::kRandom};
   for (Values values : all_values) {
     for (Times times : all_times) {
       for (Statuses statuses : all_statuses) {
@@ -123,7 +127,8 @@ TEST(BasicDataRoundTrip, Version0) {
 
 TEST(BasicDataRoundTrip, ValuesTheDeltasCannotCarryGoPlain) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double specials[] = {nan, -nan, std::numeric_limits<double>::infinity(), -0.0, 1e-300, 1e300};
+  const double specials[] = {nan,  -nan,   std::numeric_limits<double>::infinity(),
+                             -0.0, 1e-300, 1e300};
   for (double special : specials) {
     std::vector<HistoryRecord> run;
     for (int i = 0; i < 20; ++i) run.push_back({i, 0, i == 7 ? special : i * 1.5});

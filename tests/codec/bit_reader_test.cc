@@ -50,7 +50,7 @@ TEST(BitReader, ReadRunningOutGivesZeroAndStaysExhausted) {
 TEST(BitReader, ReadWithinTheLastByteStillSucceeds) {
   auto data = Padded({0xAB});
   BitReader in(data.data(), 1);
-  EXPECT_EQ(in.Read(3), 0x5u);  // 101
+  EXPECT_EQ(in.Read(3), 0x5u);   // 101
   EXPECT_EQ(in.Read(5), 0x0Bu);  // 01011
   EXPECT_EQ(in.Read(1), 0u);
 }

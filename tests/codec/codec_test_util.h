@@ -35,7 +35,8 @@ inline std::vector<uint8_t> Hex(const char* text) {
 // A heap copy of exactly the given bytes: one byte more would hide an overread.
 class ExactCopy {
  public:
-  explicit ExactCopy(std::span<const uint8_t> bytes) : size_(bytes.size()), data_(new uint8_t[bytes.size()]) {
+  explicit ExactCopy(std::span<const uint8_t> bytes)
+      : size_(bytes.size()), data_(new uint8_t[bytes.size()]) {
     if (size_ > 0) std::memcpy(data_.get(), bytes.data(), size_);
   }
   const uint8_t* data() const { return data_.get(); }
@@ -56,11 +57,13 @@ inline BasicDataWorkspace& TestWorkspace() {
   return *workspace;
 }
 
-inline Decoded Decode(uint32_t record_count, std::span<const uint8_t> bytes, size_t capacity = kMaxBlockRecords) {
+inline Decoded Decode(uint32_t record_count, std::span<const uint8_t> bytes,
+                      size_t capacity = kMaxBlockRecords) {
   ExactCopy copy(bytes);
   Decoded d;
   d.records.resize(capacity);
-  d.code = DecodeBasicData(record_count, copy.data(), copy.size(), d.records.data(), capacity, TestWorkspace());
+  d.code = DecodeBasicData(record_count, copy.data(), copy.size(), d.records.data(), capacity,
+                           TestWorkspace());
   d.records.resize(d.code > 0 ? static_cast<size_t>(d.code) : 0);
   return d;
 }
@@ -70,7 +73,8 @@ inline Decoded DecodeReference(uint32_t record_count, std::span<const uint8_t> b
   ExactCopy copy(bytes);
   Decoded d;
   d.records.resize(capacity);
-  d.code = baseline::DecodeBasicData(record_count, copy.data(), copy.size(), d.records.data(), capacity);
+  d.code =
+      baseline::DecodeBasicData(record_count, copy.data(), copy.size(), d.records.data(), capacity);
   d.records.resize(d.code > 0 ? static_cast<size_t>(d.code) : 0);
   return d;
 }
@@ -80,15 +84,16 @@ inline bool SameRecord(const HistoryRecord& a, const HistoryRecord& b) {
 }
 
 // Same code and bit-identical records.
-inline void ExpectSameResult(const Decoded& actual, const Decoded& expected, const std::string& what) {
+inline void ExpectSameResult(const Decoded& actual, const Decoded& expected,
+                             const std::string& what) {
   ASSERT_EQ(actual.code, expected.code) << what;
   ASSERT_EQ(actual.records.size(), expected.records.size()) << what;
   for (size_t i = 0; i < actual.records.size(); ++i) {
     const HistoryRecord& a = actual.records[i];
     const HistoryRecord& e = expected.records[i];
-    ASSERT_TRUE(SameRecord(a, e)) << what << ": record " << i << " is (" << a.time << ", " << a.status << ", "
-                                  << a.value << "), expected (" << e.time << ", " << e.status << ", " << e.value
-                                  << ")";
+    ASSERT_TRUE(SameRecord(a, e)) << what << ": record " << i << " is (" << a.time << ", "
+                                  << a.status << ", " << a.value << "), expected (" << e.time
+                                  << ", " << e.status << ", " << e.value << ")";
   }
 }
 

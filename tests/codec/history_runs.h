@@ -42,8 +42,8 @@ struct Shape {
 
 inline std::string Describe(const Shape& s, size_t n) {
   return "values " + std::to_string(static_cast<int>(s.values)) + " times " +
-         std::to_string(static_cast<int>(s.times)) + " statuses " + std::to_string(static_cast<int>(s.statuses)) +
-         " n " + std::to_string(n);
+         std::to_string(static_cast<int>(s.times)) + " statuses " +
+         std::to_string(static_cast<int>(s.statuses)) + " n " + std::to_string(n);
 }
 
 inline double Magnitude(std::mt19937_64& rng, double low_exponent, double high_exponent) {
@@ -63,38 +63,77 @@ inline std::vector<HistoryRecord> MakeRun(const Shape& shape, size_t n, std::mt1
   for (size_t i = 0; i < n; ++i) {
     double v = 0.0;
     switch (shape.values) {
-      case Values::kConstant: v = base; break;
-      case Values::kIntegerRamp: v = base + static_cast<double>(i); break;
-      case Values::kDecimalRamp: v = base + 0.1 * static_cast<double>(i); break;
-      case Values::kNoise: v = scale * (10.0 + normal(rng)); break;
-      case Values::kSigned: v = scale * normal(rng); break;
-      case Values::kLarge: v = large * (10.0 + normal(rng)); break;
-      case Values::kTiny: v = tiny * (10.0 + normal(rng)); break;
-      case Values::kSine: v = scale * std::sin(static_cast<double>(i) / 10.0); break;
+      case Values::kConstant:
+        v = base;
+        break;
+      case Values::kIntegerRamp:
+        v = base + static_cast<double>(i);
+        break;
+      case Values::kDecimalRamp:
+        v = base + 0.1 * static_cast<double>(i);
+        break;
+      case Values::kNoise:
+        v = scale * (10.0 + normal(rng));
+        break;
+      case Values::kSigned:
+        v = scale * normal(rng);
+        break;
+      case Values::kLarge:
+        v = large * (10.0 + normal(rng));
+        break;
+      case Values::kTiny:
+        v = tiny * (10.0 + normal(rng));
+        break;
+      case Values::kSine:
+        v = scale * std::sin(static_cast<double>(i) / 10.0);
+        break;
       case Values::kSteps:
         // + 0.0: a level of -0 has no delta and would make the block plain.
         if (rng() % 50 == 0) level = std::round(normal(rng) * 100.0) + 0.0;
         v = level;
         break;
-      case Values::kMixedMagnitudes: v = Magnitude(rng, -20, 30) * (rng() & 1 ? 1 : -1); break;
-      case Values::kAnyFinite:
-        do v = BitsDouble(rng()); while (!std::isfinite(v));
+      case Values::kMixedMagnitudes:
+        v = Magnitude(rng, -20, 30) * (rng() & 1 ? 1 : -1);
         break;
-      case Values::kExtreme: v = (rng() & 1 ? 1e-300 : 1e300) * (1.0 + normal(rng)); break;
+      case Values::kAnyFinite:
+        do v = BitsDouble(rng());
+        while (!std::isfinite(v));
+        break;
+      case Values::kExtreme:
+        v = (rng() & 1 ? 1e-300 : 1e300) * (1.0 + normal(rng));
+        break;
     }
     switch (shape.times) {
-      case Times::kRegular: time += 60; break;
-      case Times::kIrregular: time += static_cast<int32_t>(rng() % 1200) - 100; break;
-      case Times::kJumps: time = static_cast<int32_t>(rng()); break;
-      case Times::kDescending: time -= 1 + static_cast<int32_t>(rng() % 3); break;
+      case Times::kRegular:
+        time += 60;
+        break;
+      case Times::kIrregular:
+        time += static_cast<int32_t>(rng() % 1200) - 100;
+        break;
+      case Times::kJumps:
+        time = static_cast<int32_t>(rng());
+        break;
+      case Times::kDescending:
+        time -= 1 + static_cast<int32_t>(rng() % 3);
+        break;
     }
     uint16_t status = 0;
     switch (shape.statuses) {
-      case Statuses::kOne: status = 192; break;
-      case Statuses::kAlternating: status = i % 2 ? 0 : 192; break;
-      case Statuses::kFew: status = static_cast<uint16_t>(rng() % 4); break;
-      case Statuses::kDistinct: status = static_cast<uint16_t>(i); break;
-      case Statuses::kRandom: status = static_cast<uint16_t>(rng()); break;
+      case Statuses::kOne:
+        status = 192;
+        break;
+      case Statuses::kAlternating:
+        status = i % 2 ? 0 : 192;
+        break;
+      case Statuses::kFew:
+        status = static_cast<uint16_t>(rng() % 4);
+        break;
+      case Statuses::kDistinct:
+        status = static_cast<uint16_t>(i);
+        break;
+      case Statuses::kRandom:
+        status = static_cast<uint16_t>(rng());
+        break;
     }
     run[i] = {time, status, v};
   }

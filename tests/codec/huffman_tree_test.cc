@@ -71,7 +71,8 @@ TEST(CodeTree, RefusesTablesBeyondItsLimits) {
   std::vector<HuffmanLeaf> leaves(kMaxTreeLeaves + 1, HuffmanLeaf{1, 0});
   CodeTree tree(kMaxTreeLeaves + 1);
   EXPECT_EQ(tree.Build(leaves.data(), kMaxTreeLeaves + 1), -301);
-  EXPECT_STREQ(CodecLastError(), "BuildTree() failed - number of values = 5001, max values = 10002");
+  EXPECT_STREQ(CodecLastError(),
+               "BuildTree() failed - number of values = 5001, max values = 10002");
   EXPECT_EQ(tree.Build(leaves.data(), 0), -301);
   EXPECT_STREQ(CodecLastError(), "BuildTree() failed - number of values = 0, max values = 0");
   EXPECT_EQ(tree.Build(leaves.data(), kMaxTreeLeaves), 0);
@@ -114,7 +115,8 @@ void ExpectSameTree(const std::vector<HuffmanLeaf>& leaves, const std::string& w
   BitReader in(padded.data(), bytes.size());
   baseline::MaskBitReader reference_in(bytes.data(), bytes.size());
   for (int i = 0; i < 600; ++i) {
-    ASSERT_EQ(tree.Decode(in), baseline::DecodeSymbol(reference_in, reference)) << what << " symbol " << i;
+    ASSERT_EQ(tree.Decode(in), baseline::DecodeSymbol(reference_in, reference))
+        << what << " symbol " << i;
   }
 }
 
@@ -126,12 +128,14 @@ TEST(CodeTree, PicksTheSamePairsAsTheIndexOrderScan) {
   };
   // Narrow weights make many ties; zero weights make deep codes; full 16-bit
   // weights reach the sentinel weight, whose nodes are never merged.
-  const Shape shapes[] = {{"ties", 3}, {"zeros", 1}, {"small", 20}, {"wide", 1000}, {"full", 65535}};
+  const Shape shapes[] = {
+      {"ties", 3}, {"zeros", 1}, {"small", 20}, {"wide", 1000}, {"full", 65535}};
   for (const Shape& shape : shapes) {
     for (uint32_t size : {1u, 2u, 3u, 5u, 17u, 64u, 255u, 1000u}) {
       std::vector<HuffmanLeaf> leaves(size);
       for (uint32_t i = 0; i < size; ++i) {
-        leaves[i] = {static_cast<uint16_t>(rng() % (shape.max_weight + 1)), static_cast<uint16_t>(i * 7)};
+        leaves[i] = {static_cast<uint16_t>(rng() % (shape.max_weight + 1)),
+                     static_cast<uint16_t>(i * 7)};
       }
       ExpectSameTree(leaves, std::string(shape.name) + " " + std::to_string(size));
     }
@@ -141,7 +145,8 @@ TEST(CodeTree, PicksTheSamePairsAsTheIndexOrderScan) {
 TEST(CodeTree, CodesLongerThanTheTableDecodeBitByBit) {
   // Doubling weights give a comb: codes 1, 01, 001, ... up to 17 bits.
   std::vector<HuffmanLeaf> leaves;
-  for (uint16_t i = 0; i < 17; ++i) leaves.push_back({static_cast<uint16_t>(1u << (i < 16 ? i : 15)), i});
+  for (uint16_t i = 0; i < 17; ++i)
+    leaves.push_back({static_cast<uint16_t>(1u << (i < 16 ? i : 15)), i});
   CodeTree tree(17);
   ASSERT_EQ(tree.Build(leaves.data(), 17), 0);
   EXPECT_GT(tree.max_depth(), CodeTree::kTableBits);
@@ -157,7 +162,8 @@ TEST(CodeTree, NodesReachingTheSentinelWeightAreNeverMerged) {
   ASSERT_EQ(tree.Build(leaves.data(), 40), 0);
   EXPECT_LT(tree.node_count(), 2u * 40 - 1);
   for (uint32_t n = tree.leaf_count(); n < tree.node_count(); ++n) {
-    for (unsigned bit = 0; bit < 2; ++bit) EXPECT_LT(tree.weight(tree.child(n, bit)), kSentinelWeight);
+    for (unsigned bit = 0; bit < 2; ++bit)
+      EXPECT_LT(tree.weight(tree.child(n, bit)), kSentinelWeight);
   }
   EXPECT_EQ(tree.root(), tree.node_count() - 1);
   ExpectSameTree(leaves, "sentinel");

@@ -24,8 +24,8 @@ void ExpectSameAsText(double v) {
   const double fast = RoundToValueText(v);
   const double text = RoundToValueTextSlow(v);
   ASSERT_EQ(DoubleBits(fast), DoubleBits(text))
-      << "value bits 0x" << std::hex << DoubleBits(v) << " (" << std::scientific << v << "): fast " << fast
-      << ", text " << text;
+      << "value bits 0x" << std::hex << DoubleBits(v) << " (" << std::scientific << v << "): fast "
+      << fast << ", text " << text;
 }
 
 TEST(ValueText, TextLayout) {
@@ -57,7 +57,7 @@ TEST(ValueText, SpecialValues) {
                              -inf,
                              nan,
                              -nan,
-                             inf - inf,  // the default NaN of the machine
+                             inf - inf,                        // the default NaN of the machine
                              BitsDouble(0x7FF0000000000001u),  // signalling NaN
                              BitsDouble(0xFFF4000000000123u),
                              static_cast<double>(std::numeric_limits<float>::quiet_NaN()),
@@ -138,7 +138,8 @@ TEST(ValueText, RunningSumsLikeTheDecoderMakes) {
     float f;
     std::memcpy(&f, &float_bits, sizeof f);
     if (std::isfinite(f)) single += f;
-    narrow += std::ldexp(static_cast<double>(rng() % 2000001) - 1000000.0, static_cast<int>(rng() % 60) - 40);
+    narrow += std::ldexp(static_cast<double>(rng() % 2000001) - 1000000.0,
+                         static_cast<int>(rng() % 60) - 40);
     tiny += BitsDouble(rng() & 0x800FFFFFFFFFFFFFu);  // subnormal deltas
     ExpectSameAsText(single);
     ExpectSameAsText(narrow);

@@ -48,14 +48,15 @@ TEST_F(ProxyWire, LoginRequestBytes) {
   EXPECT_EQ(Login(key_, "op", "pw1"), VORN_OK);
   ASSERT_TRUE(peer_.WaitForPackets(1));
   const std::vector<uint8_t> want = {
-      0x20, 0x4E, 1, 0, 0, 0, 0, 0, 21, 0, 0, 1,  // header: Login, one record, reply flag 1
-      2,    0,    'o', 'p',                        // user
-      3,    0,    'p', 'w', '1'};                  // password
+      0x20, 0x4E, 1,   0,   0,  0, 0, 0, 21, 0, 0, 1,  // header: Login, one record, reply flag 1
+      2,    0,    'o', 'p',                            // user
+      3,    0,    'p', 'w', '1'};                      // password
   EXPECT_EQ(peer_.Packets()[0].bytes, want);
 }
 
 TEST_F(ProxyWire, PerformanceCheckIsABareHeaderAndReadsEveryPacket) {
-  peer_.AddAnswer(Concat({PerfPacket(2, 0, true), PerfPacket(2, 2, true), PerfPacket(1, 4, false)}));
+  peer_.AddAnswer(
+      Concat({PerfPacket(2, 0, true), PerfPacket(2, 2, true), PerfPacket(1, 4, false)}));
   EXPECT_EQ(PerformanceCheck(key_, perf_, 8, &count_), VORN_OK);
   ASSERT_TRUE(peer_.WaitForPackets(1));
   const std::vector<uint8_t> want = {0x47, 0x4E, 1, 0, 0, 0, 0, 0, 12, 0, 0, 1};
@@ -70,7 +71,8 @@ TEST_F(ProxyWire, PerformanceCheckIsABareHeaderAndReadsEveryPacket) {
 TEST_F(ProxyWire, ListOverCapacityKeepsWholePacketsAndStaysUsable) {
   // Capacity 3: the first packet (2) fits, the second (2 more) does not and is
   // skipped whole, the third (1 more) fits again.
-  peer_.AddAnswer(Concat({PerfPacket(2, 0, true), PerfPacket(2, 2, true), PerfPacket(1, 4, false)}));
+  peer_.AddAnswer(
+      Concat({PerfPacket(2, 0, true), PerfPacket(2, 2, true), PerfPacket(1, 4, false)}));
   EXPECT_EQ(PerformanceCheck(key_, perf_, 3, &count_), VORN_E_CAPACITY);
   EXPECT_EQ(count_, 3);
   EXPECT_STREQ(perf_[2].name, "c4");
@@ -136,7 +138,8 @@ TEST_F(ProxyWire, HeaderLengthBelowTwelveFailsTheCallAndReconnects) {
   EXPECT_EQ(PerformanceCheck(key_, perf_, 8, &count_), VORN_E_TRANSPORT);
   ASSERT_TRUE(peer_.WaitForConnections(2));
   peer_.AddAnswer(PerfPacket(1, 0, false));
-  for (int i = 0; i < 100 && IsConnected(key_) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 100 && IsConnected(key_) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(PerformanceCheck(key_, perf_, 8, &count_), VORN_OK);
 }
 

@@ -1,8 +1,7 @@
 // Connection loss, automatic reconnection with re-login, silent servers, and
 // a call in flight while another thread disposes its key.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>

@@ -49,15 +49,17 @@ class BlockDecoder {
 
  private:
   // Reads a table's leaves, checks them and builds its tree.
-  int32_t ReadLeaves(const TableNames& names, uint32_t leaf_count, unsigned symbol_bits, CodeTree& tree) {
+  int32_t ReadLeaves(const TableNames& names, uint32_t leaf_count, unsigned symbol_bits,
+                     CodeTree& tree) {
     HuffmanLeaf* leaves = ws_.leaves.data();
     // Only the first weight is held against the record count; the leaf count
     // is checked after it, so a table wrong in both reports the mismatch.
     if (leaf_count >= 1) {
       leaves[0] = ReadLeaf(symbol_bits);
       if (leaves[0].weight > count_) {
-        return CodecFail(kCodecCountMismatch, "Failed Expand Basic Data - %s %ld vs %ld", names.mismatch,
-                         static_cast<long>(leaves[0].weight), static_cast<long>(count_));
+        return CodecFail(kCodecCountMismatch, "Failed Expand Basic Data - %s %ld vs %ld",
+                         names.mismatch, static_cast<long>(leaves[0].weight),
+                         static_cast<long>(count_));
       }
     }
     if (leaf_count == 0 || leaf_count > kMaxTreeLeaves || 2 * leaf_count > kMaxTreeNodes) {
@@ -74,7 +76,8 @@ class BlockDecoder {
     return 0;
   }
 
-  int32_t ReadTable(const TableNames& names, unsigned count_bits, unsigned symbol_bits, CodeTree& tree) {
+  int32_t ReadTable(const TableNames& names, unsigned count_bits, unsigned symbol_bits,
+                    CodeTree& tree) {
     return ReadLeaves(names, in_.Read(count_bits), symbol_bits, tree);
   }
 
@@ -99,19 +102,22 @@ class BlockDecoder {
     if (mantissa_leaves == 0) {
       version = in_.Read(8);
       if (version != kFormatVersion) {
-        return CodecFail(kCodecBadVersion, "Failed Expand Basic Data - Unrecognized version 0x%X (current is 0x%X)",
+        return CodecFail(kCodecBadVersion,
+                         "Failed Expand Basic Data - Unrecognized version 0x%X (current is 0x%X)",
                          version, kFormatVersion);
       }
       mantissa_leaves = in_.Read(6);
       symbol_bits = 6;
     }
-    if (int32_t rc = ReadLeaves(kMantissaTable, mantissa_leaves, symbol_bits, ws_.mantissa_tree)) return rc;
+    if (int32_t rc = ReadLeaves(kMantissaTable, mantissa_leaves, symbol_bits, ws_.mantissa_tree))
+      return rc;
     // Longer mantissas than the fraction cannot come from a valid encoder;
     // refusing them up front keeps the per-record loop free of checks.
     for (uint32_t i = 0; i < mantissa_leaves; ++i) {
       const uint32_t length = ws_.mantissa_tree.symbol(i);
       if (length > kMaxMantissaBits[version]) {
-        return CodecFail(kCodecMantissaTooLong, "Failed Expand Basic Data - Mantissa length too high %ld - max %ld",
+        return CodecFail(kCodecMantissaTooLong,
+                         "Failed Expand Basic Data - Mantissa length too high %ld - max %ld",
                          static_cast<long>(length), static_cast<long>(kMaxMantissaBits[version]));
       }
     }
@@ -134,7 +140,8 @@ class BlockDecoder {
       const uint32_t exponent = ReadExponent();
       const unsigned length = ws_.mantissa_tree.Decode(in_);
       const uint32_t mantissa = in_.Read(length);
-      const uint32_t bits = (sign << 31) | (exponent << 23) | ((mantissa << (23 - length)) & 0x7FFFFF);
+      const uint32_t bits =
+          (sign << 31) | (exponent << 23) | ((mantissa << (23 - length)) & 0x7FFFFF);
       float delta;
       std::memcpy(&delta, &bits, sizeof delta);
       Accumulate(sum, static_cast<double>(delta));
@@ -171,7 +178,8 @@ class BlockDecoder {
     for (uint32_t i = 0; i < ws_.time_tree.leaf_count(); ++i) {
       const uint32_t symbol = ws_.time_tree.symbol(i);
       if (!(symbol & 0x80) && symbol > kMaxTimeSymbol) {
-        return CodecFail(kCodecTimeSymbolTooHigh, "Failed Expand Basic Data - Time symbol too high %ld - max %ld",
+        return CodecFail(kCodecTimeSymbolTooHigh,
+                         "Failed Expand Basic Data - Time symbol too high %ld - max %ld",
                          static_cast<long>(symbol), static_cast<long>(kMaxTimeSymbol));
       }
     }
@@ -194,14 +202,17 @@ class BlockDecoder {
   HistoryRecord* const out_;
 };
 
-int32_t DecodePlain(uint32_t record_count, const uint8_t* data, size_t byte_count, HistoryRecord* out) {
+int32_t DecodePlain(uint32_t record_count, const uint8_t* data, size_t byte_count,
+                    HistoryRecord* out) {
   const size_t needed = size_t{record_count} * kWireRecordSize;
   if (byte_count < needed) {
-    return CodecFail(kCodecShortPlainBlock, "Failed Expand Basic Data - Invalid data size %ld - expect %ld",
+    return CodecFail(kCodecShortPlainBlock,
+                     "Failed Expand Basic Data - Invalid data size %ld - expect %ld",
                      static_cast<long>(byte_count), static_cast<long>(needed));
   }
   if (needed > 0 && data == nullptr) {
-    return CodecFail(kCodecNoData, "Failed Expand Basic Data - Open Input Bit Stream failed allocation");
+    return CodecFail(kCodecNoData,
+                     "Failed Expand Basic Data - Open Input Bit Stream failed allocation");
   }
   WireReader in(data, needed);
   for (uint32_t i = 0; i < record_count; ++i) out[i] = ReadWireRecord(in);
@@ -218,8 +229,8 @@ BasicDataWorkspace::BasicDataWorkspace()
       mantissa_tree(kMaxMantissaLeaves),
       time_tree(kMaxByteTableLeaves) {}
 
-int32_t DecodeBasicData(uint32_t record_count, const uint8_t* data, size_t byte_count, HistoryRecord* out,
-                        size_t capacity, BasicDataWorkspace& workspace) {
+int32_t DecodeBasicData(uint32_t record_count, const uint8_t* data, size_t byte_count,
+                        HistoryRecord* out, size_t capacity, BasicDataWorkspace& workspace) {
   if (byte_count > kMaxBlockBytes) {
     return CodecFail(kCodecCountTooHigh, "Failed Expand Basic Data - Byte count too high %ld",
                      static_cast<long>(byte_count));
@@ -227,12 +238,14 @@ int32_t DecodeBasicData(uint32_t record_count, const uint8_t* data, size_t byte_
   // Nothing in the format bounds the record count but the output's room.
   const size_t limit = std::min<size_t>(capacity, kMaxBlockRecords);
   if (record_count > limit) {
-    return CodecFail(kCodecTooManyRecords, "Failed Expand Basic Data - Record count too high %ld - max %ld",
+    return CodecFail(kCodecTooManyRecords,
+                     "Failed Expand Basic Data - Record count too high %ld - max %ld",
                      static_cast<long>(record_count), static_cast<long>(limit));
   }
   if (record_count < kPlainBlockRecords) return DecodePlain(record_count, data, byte_count, out);
   if (data == nullptr) {
-    return CodecFail(kCodecNoData, "Failed Expand Basic Data - Open Input Bit Stream failed allocation");
+    return CodecFail(kCodecNoData,
+                     "Failed Expand Basic Data - Open Input Bit Stream failed allocation");
   }
   std::memcpy(workspace.stream.data(), data, byte_count);
   std::memset(workspace.stream.data() + byte_count, 0, BitReader::kPadding);

@@ -78,7 +78,7 @@ struct BasicDataWorkspace {
 // Returns the record count (0 .. min(capacity, 1000)) or a negative code
 // (codec_error.h), with the message in the codec error text. On failure the
 // contents of out are undefined.
-int32_t DecodeBasicData(uint32_t record_count, const uint8_t* data, size_t byte_count, HistoryRecord* out,
-                        size_t capacity, BasicDataWorkspace& workspace);
+int32_t DecodeBasicData(uint32_t record_count, const uint8_t* data, size_t byte_count,
+                        HistoryRecord* out, size_t capacity, BasicDataWorkspace& workspace);
 
 }  // namespace vorn::codec

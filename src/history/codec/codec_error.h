@@ -17,9 +17,11 @@ namespace vorn::codec {
 inline constexpr int32_t kCodecNoData = -1;             // null data or workspace
 inline constexpr int32_t kCodecTreeOverflow = -101;     // a tree node beyond its 2L slots
 inline constexpr int32_t kCodecShortPlainBlock = -202;  // plain block shorter than its records
-inline constexpr int32_t kCodecCountTooHigh = -203;     // byte count or table leaf count out of range
-inline constexpr int32_t kCodecTooManyRecords = -204;   // record count above the block or output limit
-inline constexpr int32_t kCodecCountMismatch = -301;    // first weight above the record count, or tree too big
+inline constexpr int32_t kCodecCountTooHigh = -203;  // byte count or table leaf count out of range
+inline constexpr int32_t kCodecTooManyRecords =
+    -204;  // record count above the block or output limit
+inline constexpr int32_t kCodecCountMismatch =
+    -301;  // first weight above the record count, or tree too big
 inline constexpr int32_t kCodecBadVersion = -302;       // format version other than 0 or 1
 inline constexpr int32_t kCodecMantissaTooLong = -303;  // mantissa length above 23 (v0) or 52 (v1)
 inline constexpr int32_t kCodecTimeSymbolTooHigh = -304;  // positive time symbol above 32

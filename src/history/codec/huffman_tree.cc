@@ -20,7 +20,8 @@ int32_t CodeTree::Build(const HuffmanLeaf* leaves, uint32_t count) {
   // An empty table has no root; callers refuse it before building, and the
   // build refuses it too rather than produce a tree that cannot decode.
   if (count == 0 || count > kMaxTreeLeaves || capacity > kMaxTreeNodes || count > max_leaves_) {
-    return CodecFail(kCodecCountMismatch, "BuildTree() failed - number of values = %ld, max values = %ld",
+    return CodecFail(kCodecCountMismatch,
+                     "BuildTree() failed - number of values = %ld, max values = %ld",
                      static_cast<long>(count), static_cast<long>(capacity));
   }
   leaf_count_ = count;
@@ -38,9 +39,11 @@ int32_t CodeTree::Build(const HuffmanLeaf* leaves, uint32_t count) {
   uint32_t next = count;        // index of the next node to create
   for (;;) {
     uint32_t a = 0, b = 0;
-    if (!TakeLowest(leaf_head, inner_head, next, a) || !TakeLowest(leaf_head, inner_head, next, b)) break;
+    if (!TakeLowest(leaf_head, inner_head, next, a) || !TakeLowest(leaf_head, inner_head, next, b))
+      break;
     if (next + 1 > capacity) {
-      return CodecFail(kCodecTreeOverflow, "BuildTree() failed - exceeded maximum number of entries %ld/%ld",
+      return CodecFail(kCodecTreeOverflow,
+                       "BuildTree() failed - exceeded maximum number of entries %ld/%ld",
                        static_cast<long>(next), static_cast<long>(capacity));
     }
     children_[next] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b)};
@@ -54,11 +57,13 @@ int32_t CodeTree::Build(const HuffmanLeaf* leaves, uint32_t count) {
 }
 
 // Takes the active node of lowest (weight, index) that may still be merged.
-bool CodeTree::TakeLowest(uint32_t& leaf_head, uint32_t& inner_head, uint32_t next, uint32_t& node) const {
+bool CodeTree::TakeLowest(uint32_t& leaf_head, uint32_t& inner_head, uint32_t next,
+                          uint32_t& node) const {
   const bool has_leaf = leaf_head < leaf_count_;
   const bool has_inner = inner_head < next;
   if (!has_leaf && !has_inner) return false;
-  const bool take_leaf = has_leaf && (!has_inner || weights_[order_[leaf_head]] <= weights_[inner_head]);
+  const bool take_leaf =
+      has_leaf && (!has_inner || weights_[order_[leaf_head]] <= weights_[inner_head]);
   const uint32_t candidate = take_leaf ? order_[leaf_head] : inner_head;
   if (weights_[candidate] >= kSentinelWeight) return false;
   (take_leaf ? leaf_head : inner_head) += 1;
