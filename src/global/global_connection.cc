@@ -1,11 +1,11 @@
 #include "global/global_connection.h"
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
 #include "VornProxyApi.h"
+#include "api/log.h"
 #include "api/registry.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
@@ -51,16 +51,14 @@ int ConnectRedundant(State& s) {
   char port[kConfigValueSize];
   ReadConfigText("IP2", host);
   ReadConfigText("Port2", port);
-  std::printf("Connect redundancy %s : %s \n", host, port);
-  std::fflush(stdout);
+  vorn::LogMessage("Connect redundancy %s : %s \n", host, port);
   rc = ::ConnectToServer(key, host, PortOf(port));
   if (rc != VORN_OK) {
     ::DisposeKey(key);
     return rc;
   }
   s.redundant = key;
-  std::printf("Connected successed.%d ", static_cast<int>(key));
-  std::fflush(stdout);
+  vorn::LogMessage("Connected successed.%d ", static_cast<int>(key));
   return VORN_OK;
 }
 
@@ -70,9 +68,8 @@ int ConnectRedundant(State& s) {
 void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, int32_t port,
                    int rc) {
   if (attempt == Attempt::kCaller || !s.outage_reported) {
-    std::printf("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
-                static_cast<int>(port), rc);
-    std::fflush(stdout);
+    vorn::LogMessage("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
+                     static_cast<int>(port), rc);
   }
   if (attempt == Attempt::kRetry) {
     s.outage_reported = true;
