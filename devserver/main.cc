@@ -2,7 +2,7 @@
 //
 //   vorn-devserver --port N [--port-file FILE] [--users FILE]
 //                  [--access open|login] [--list-packet-records N]
-//                  [--host 127.0.0.1]
+//                  [--host 127.0.0.1] [--history-blocks basic|plain]
 #include <pthread.h>
 #include <signal.h>
 
@@ -21,20 +21,25 @@ namespace {
 constexpr char kUsage[] =
     "usage: vorn-devserver --port N [--port-file FILE] [--users FILE]\n"
     "                      [--access open|login] [--list-packet-records N]\n"
-    "                      [--host 127.0.0.1]\n"
+    "                      [--host 127.0.0.1] [--history-blocks basic|plain]\n"
     "  --port N                 TCP port to listen on; 0 picks a free one\n"
     "  --port-file FILE         write the port in use to FILE once listening\n"
     "  --users FILE             accounts for Login, lines \"user password\"\n"
     "  --access open|login      open (default): no login needed;\n"
     "                           login: requests need a successful Login first\n"
     "  --list-packet-records N  records per packet in list answers (default 4)\n"
-    "  --host ADDR              IPv4 address to listen on (default 127.0.0.1)\n";
+    "  --host ADDR              IPv4 address to listen on (default 127.0.0.1)\n"
+    "  --history-blocks basic|plain\n"
+    "                           basic (default): history answers in compressed\n"
+    "                           blocks (Basic Data; Snappy for strings, images);\n"
+    "                           plain: in plain blocks\n";
 
 struct Args {
   vorn::dev::Options options;
   bool have_port = false;
   std::string port_file;
   std::string users_file;
+  bool compressed_history = true;
 };
 
 bool ParseNumber(const char* text, unsigned long min, unsigned long max, unsigned long* out) {
@@ -80,6 +85,11 @@ bool ParseArgs(int argc, char** argv, Args* args) {
       args->options.records_per_packet = n;
     } else if (opt == "--host") {
       args->options.host = value;
+    } else if (opt == "--history-blocks") {
+      const std::string blocks = value;
+      if (blocks != "basic" && blocks != "plain")
+        return Fail("--history-blocks takes basic or plain");
+      args->compressed_history = blocks == "basic";
     } else {
       return Fail("unknown option " + opt);
     }
@@ -124,6 +134,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   vorn::dev::DevServer server(args.options);
+  server.store().Locked(
+      [&](vorn::dev::StoreData& d) { d.history_replies.compress = args.compressed_history; });
   if (!server.Start(&error)) {
     std::fprintf(stderr, "vorn-devserver: %s\n", error.c_str());
     return 1;
