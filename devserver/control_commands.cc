@@ -74,8 +74,8 @@ std::string Wait(DevServer& server, const Words& w, const std::atomic<bool>* sto
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (server.WaitForCounters(reached, std::max(std::chrono::milliseconds(0),
-                                                 std::min(left, kWaitSlice)))) {
+    if (server.WaitForCounters(
+            reached, std::max(std::chrono::milliseconds(0), std::min(left, kWaitSlice)))) {
       return kOk;
     }
     if (stopping && stopping->load()) return "error stopping";
@@ -85,10 +85,8 @@ std::string Wait(DevServer& server, const Words& w, const std::atomic<bool>* sto
 
 const std::map<std::string_view, Command>& Commands() {
   static const std::map<std::string_view, Command> commands = {
-      {"ping",
-       [](DevServer&, const Words& w, const std::atomic<bool>*) {
-         return w.size() == 1 ? kOk : Usage("ping");
-       }},
+      {"ping", [](DevServer&, const Words& w,
+                  const std::atomic<bool>*) { return w.size() == 1 ? kOk : Usage("ping"); }},
       {"drop-all",
        [](DevServer& s, const Words& w, const std::atomic<bool>*) {
          if (w.size() != 1) return Usage("drop-all");

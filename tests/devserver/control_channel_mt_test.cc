@@ -1,11 +1,10 @@
 // The control channel: every command over a real loopback connection, with
 // its effect seen by a raw client of the same devserver.
-#include "devserver/control_channel.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "devserver/control_channel.h"
 #include "devserver/status.h"
 #include "support/dev_fixture.h"
 
@@ -98,9 +97,9 @@ TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
   }
   EXPECT_EQ(Run("ping"), "ok");
   const std::string help = Run("help");
-  for (const char* name : {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next",
-                           "cut-next-answer", "clear-faults", "access", "list-packet-records",
-                           "counters", "wait"}) {
+  for (const char* name :
+       {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next", "cut-next-answer",
+        "clear-faults", "access", "list-packet-records", "counters", "wait"}) {
     EXPECT_NE(help.find(std::string(" ") + name), std::string::npos) << name;
   }
 }
