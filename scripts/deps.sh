@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and tests need, when any is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang-14 libgtest-dev libgmock-dev libbenchmark-dev
-      libsnappy-dev libfuzzer-14-dev ccache binutils clang-format-14 git)
+      libsnappy-dev libfuzzer-14-dev ccache binutils clang-format-14 git
+      python3-numpy python3-pandas python3-pytest python3-venv python3-pip python3-setuptools)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
