@@ -7,8 +7,8 @@ The header is the one source of every record, constant and export the Python
 package uses; tests/test_declarations.py runs this generator again and fails
 when the committed file differs, so the two never drift apart. The parser
 knows exactly the forms the header uses (fixed-width integers, double, char
-and byte arrays, records by value and by pointer, text arrays, one callback
-type) and stops with a message at anything else.
+and byte arrays, records by value and by pointer, text arrays, callback
+types) and stops with a message at anything else.
 """
 import os
 import re
@@ -97,12 +97,6 @@ def split_params(text):
 
 def param_type(param, records, callbacks):
     """The ctypes expression of one parameter declaration."""
-    cb = re.fullmatch(r"void \(\*(\w+)\)\((.*)\)", param)
-    if cb:
-        args = [param_type(p, records, callbacks) for p in split_params(cb.group(2))]
-        expr = f"ctypes.CFUNCTYPE(None, {', '.join(args)})"
-        callbacks.append(expr)
-        return "LogHandler" if len(callbacks) == 1 else expr
     m = re.fullmatch(r"(const )?(\w+)((?: ?\*| const\*)*) ?(\w+)?", param)
     if not m:
         raise HeaderError(f"cannot read parameter '{param}'")
@@ -114,6 +108,8 @@ def param_type(param, records, callbacks):
         return "ctypes.c_char_p" if m.group(1) else "ctypes.POINTER(ctypes.c_char)"
     if base == "char" and stars == "*const*":
         return "ctypes.POINTER(ctypes.c_char_p)"
+    if base in callbacks and stars == "":
+        return base
     if base in SCALARS:
         inner = SCALARS[base]
     elif base in records:
@@ -138,9 +134,19 @@ def return_type(text):
     raise HeaderError(f"unknown return type '{text}'")
 
 
-def parse_functions(code, records):
+def parse_callbacks(code, records):
+    """typedef void(VORN_CALL* NAME)(params); in header order."""
+    callbacks = {}
+    for ret, name, params in re.findall(
+        r"typedef (\w+) ?\(VORN_CALL\* ?(\w+)\)\((.*?)\);", code, flags=re.S
+    ):
+        args = [param_type(p, records, callbacks) for p in split_params(params)]
+        callbacks[name] = f"ctypes.CFUNCTYPE({return_type(ret)}, {', '.join(args)})"
+    return callbacks
+
+
+def parse_functions(code, records, callbacks):
     functions = []
-    callbacks = []
     for ret, name, params in re.findall(
         r"VORN_API ([\w\s\*]+?) VORN_CALL (\w+)\((.*?)\);", code, flags=re.S
     ):
@@ -149,7 +155,7 @@ def parse_functions(code, records):
             plist = []
         args = [param_type(p, records, callbacks) for p in plist]
         functions.append((name, return_type(ret), args))
-    return functions, callbacks
+    return functions
 
 
 def generate(header_path):
@@ -158,7 +164,9 @@ def generate(header_path):
     constants = parse_constants(code)
     records = parse_records(code, constants)
     sizes = parse_sizes(code)
-    functions, callbacks = parse_functions(code, {r[0] for r in records})
+    record_names = {r[0] for r in records}
+    callbacks = parse_callbacks(code, record_names)
+    functions = parse_functions(code, record_names, callbacks)
     lines = [
         '"""Declarations of the C interface, generated from include/VornProxyApi.h by',
         "python/generate_declarations.py. Do not edit: run the generator again.",
@@ -177,7 +185,9 @@ def generate(header_path):
     lines += [f'    "{n}": {s},' for n, s in sizes]
     lines += ["}", ""]
     if callbacks:
-        lines += ["# The log handler: handler(context, message).", f"LogHandler = {callbacks[0]}", ""]
+        lines += ["# Callback types."]
+        lines += [f"{name} = {expr}" for name, expr in callbacks.items()]
+        lines += [""]
     lines += ["# Every export: name -> (result type, argument types).", "FUNCTIONS = {"]
     for name, ret, args in functions:
         lines.append(f'    "{name}": ({ret}, [{", ".join(args)}]),')

@@ -326,6 +326,9 @@ SIZES = {
     "ValueReport": 104,
 }
 
+# Callback types.
+VornLogHandler = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p)
+
 # Every export: name -> (result type, argument types).
 FUNCTIONS = {
     "InitCommunicationKey": (ctypes.c_int32, [ctypes.POINTER(ctypes.c_uint32), ctypes.c_uint8, ctypes.c_char_p, ctypes.c_uint32]),
@@ -464,4 +467,7 @@ FUNCTIONS = {
     "MxAddRec": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_ssize_t, ctypes.c_uint16, ctypes.c_double]),
     "MxFlushUniversalRecord": (ctypes.c_int32, [ctypes.c_uint32]),
     "ISMxUniversalConnected": (ctypes.c_int32, [ctypes.c_uint32]),
+    "VornResultText": (ctypes.c_char_p, [ctypes.c_int32]),
+    "VornVersion": (ctypes.c_char_p, []),
+    "VornSetLogHandler": (None, [VornLogHandler, ctypes.c_void_p]),
 }
