@@ -154,3 +154,18 @@ def test_close_gives_the_key_back(vorn_devserver):
     with pytest.raises(ValueError):
         c.read(["P"])
     assert vornproxy.library().IsConnected(key) == 0
+
+
+def test_library_messages_go_to_a_python_handler(vorn_devserver, capfd):
+    messages = []
+    vornproxy.set_log_handler(messages.append)
+    try:
+        Client(vorn_devserver.host, vorn_devserver.port).close()
+        assert messages == ["VornProxyApi dispose."]
+        vornproxy.set_log_handler(None)
+        Client(vorn_devserver.host, vorn_devserver.port).close()
+        assert len(messages) == 1
+        assert "dispose" not in capfd.readouterr().out
+    finally:
+        vornproxy.set_log_handler(print)
+    assert vornproxy.library_version() == vornproxy.__version__

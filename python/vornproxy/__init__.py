@@ -12,8 +12,9 @@ every export declared from the header, for calls the Client does not wrap;
 the records are in vornproxy.records.
 """
 from . import _declarations as records
-from ._library import VornError, library, result_text
+from ._library import VornError, library, library_version, result_text, set_log_handler
 from .client import Client
 
 __version__ = "1.0.0"
-__all__ = ["Client", "VornError", "library", "records", "result_text", "__version__"]
+__all__ = ["Client", "VornError", "library", "library_version", "records", "result_text",
+           "set_log_handler", "__version__"]

@@ -96,3 +96,34 @@ def check(code, operation):
     if code != 0:
         raise VornError(code, operation)
     return code
+
+
+# The ctypes callback the library holds; kept here so it lives while set.
+_log_callback = None
+
+
+def set_log_handler(handler):
+    """Routes the library's messages (a proxy disposed of, a failed send, the
+    global connection's connect messages) to handler(text), for example
+    logging.getLogger("vornproxy").info; None silences them. The handler may
+    run on the library's own threads and must not call the library."""
+    global _log_callback
+    lib = library()
+    if handler is None:
+        callback = decl.VornLogHandler()  # a NULL function pointer
+    else:
+        def forward(_context, message):
+            try:
+                handler(message.decode("utf-8", "replace"))
+            except Exception:  # an exception must not unwind into C
+                pass
+
+        callback = decl.VornLogHandler(forward)
+    lib.VornSetLogHandler(callback, None)
+    # Only once the call returned is the previous callback no longer used.
+    _log_callback = callback
+
+
+def library_version():
+    """The loaded library's version text, "MAJOR.MINOR.PATCH"."""
+    return library().VornVersion().decode("ascii")
