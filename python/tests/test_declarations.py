@@ -38,3 +38,12 @@ def test_every_export_is_declared_and_present_in_the_library():
     for name, (restype, argtypes) in decl.FUNCTIONS.items():
         fn = getattr(lib, name)
         assert fn.restype == restype and fn.argtypes == argtypes, name
+
+
+def test_api_page_lists_every_result_code_of_the_header():
+    with open(os.path.join(REPO, "docs", "api.md"), encoding="utf-8") as f:
+        page = f.read()
+    codes = {n: v for n, v in decl.CONSTANTS.items() if n == "VORN_OK" or n.startswith("VORN_E_")}
+    assert len(codes) >= 21
+    missing = [n for n, v in codes.items() if f"| `{n}` | {v} |" not in page]
+    assert not missing, f"docs/api.md lacks {missing}"
