@@ -1,7 +1,8 @@
 """Loading libVornProxyApi and turning its result codes into exceptions.
 
 The library is the one named by the environment variable VORN_LIB when it is
-set, else whatever the system's loader finds under the names
+set; else, for a package installed by `cmake --install`, the library installed
+with it; else whatever the system's loader finds under the names
 libVornProxyApi.so.1 and libVornProxyApi.so (LD_LIBRARY_PATH, the ldconfig
 cache, the default directories). It is loaded on first use, so that
 `import vornproxy` works before a library is in place.
@@ -30,16 +31,22 @@ class VornError(Exception):
         super().__init__(f"{where}{self.code} ({self.text})")
 
 
+def _installed_library():
+    """The library cmake --install put beside this package, if any."""
+    try:
+        from ._installed import LIBRARY
+    except ImportError:
+        return None
+    return LIBRARY if os.path.exists(LIBRARY) else None
+
+
 def _open():
     path = os.environ.get("VORN_LIB")
     if path:
         return ctypes.CDLL(path)
-    candidates = list(_SONAMES)
-    found = ctypes.util.find_library("VornProxyApi")
-    if found:
-        candidates.insert(0, found)
+    candidates = [_installed_library(), ctypes.util.find_library("VornProxyApi"), *_SONAMES]
     errors = []
-    for name in candidates:
+    for name in filter(None, candidates):
         try:
             return ctypes.CDLL(name)
         except OSError as e:
