@@ -169,3 +169,21 @@ def test_library_messages_go_to_a_python_handler(vorn_devserver, capfd):
     finally:
         vornproxy.set_log_handler(print)
     assert vornproxy.library_version() == vornproxy.__version__
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda c: c.write("P", [T0, T0 + 1], [1.0]), ValueError),  # lengths differ
+    (lambda c: c.write("P", [T0], [1.0], statuses=[70000]), ValueError),
+    (lambda c: c.write("P", [-1], [1.0]), ValueError),
+    (lambda c: c.write("P", [2**32], [1.0]), ValueError),
+    (lambda c: c.history("P", True, T0), TypeError),
+    (lambda c: c.history("P", T0, 2**31), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="average"), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval=0), ValueError),
+])
+def test_bad_arguments_are_refused_before_the_library_is_called(vorn_devserver, vorn_client,
+                                                               call, error):
+    with pytest.raises(error):
+        call(vorn_client)
+    assert "Requests.SendSinglePoint" not in vorn_devserver.counters()
+    assert vorn_client.read([]).empty
