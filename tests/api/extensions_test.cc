@@ -111,11 +111,10 @@ TEST(LogHandlerTest, HandlerReceivesMessagesInsteadOfStandardOutput) {
   EXPECT_NE(GlobalConnect("127.0.0.1", port), VORN_OK);
   EXPECT_EQ(GetCapturedStdout(), "");
   // Line ends and trailing spaces are the printed form's, not the message's.
-  EXPECT_EQ(got.messages,
-            (std::vector<std::string>{
-                "VornProxyApi dispose.",
-                "Global ConnectToServer 127.0.0.1 - " + std::to_string(port) + " ret -1003",
-                "VornProxyApi dispose."}));
+  EXPECT_EQ(got.messages, (std::vector<std::string>{"VornProxyApi dispose.",
+                                                    "Global ConnectToServer 127.0.0.1 - " +
+                                                        std::to_string(port) + " ret -1003",
+                                                    "VornProxyApi dispose."}));
 }
 
 TEST(LogHandlerTest, NullHandlerSilencesAndAReplacedHandlerIsNotCalled) {
