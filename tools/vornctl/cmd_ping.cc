@@ -16,8 +16,8 @@ void AddPing(CLI::App& app, const Settings& settings) {
     // A counter list longer than this is delivered in part and said so.
     std::vector<PerformanceInfo> counters(1024);
     int32_t count = 0;
-    Check(PerformanceCheck(session.key(), counters.data(),
-                           static_cast<uint16_t>(counters.size()), &count),
+    Check(PerformanceCheck(session.key(), counters.data(), static_cast<uint16_t>(counters.size()),
+                           &count),
           "reading the performance counters");
     Output out(settings.format, settings.times, {"counter", "value"});
     for (int32_t i = 0; i < count; ++i) {

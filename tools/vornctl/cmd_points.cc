@@ -44,8 +44,9 @@ Info Definition(const PointArgs& a) {
 }
 
 std::vector<std::string> Columns(Kind kind) {
-  return {"name",   "description", "unit", "text1", "text2", "text3", "text4",
-          "number", "time",        kind == Kind::kImage ? "bytes" : "value", "status"};
+  return {"name",  "description", "unit",   "text1", "text2",
+          "text3", "text4",       "number", "time",  kind == Kind::kImage ? "bytes" : "value",
+          "status"};
 }
 
 template <class Info>

@@ -57,12 +57,12 @@ void Read(const Settings& settings, const ReadArgs& a) {
   }
   Output out(settings.format, settings.times, {"name", "time", "value", "status"});
   if (a.kind == Kind::kString) {
-    ReadInBatches<StringValue>(session, a.names, kNamesPerRead, &GetStringRTValueList,
-                               [&](const std::string& name, const StringValue& v) {
-                                 out.Row({Cell::Text(name), Cell::Time(v.time),
-                                          Cell::Text(FieldText(v.value, sizeof v.value)),
-                                          Cell::Integer(v.status)});
-                               });
+    ReadInBatches<StringValue>(
+        session, a.names, kNamesPerRead, &GetStringRTValueList,
+        [&](const std::string& name, const StringValue& v) {
+          out.Row({Cell::Text(name), Cell::Time(v.time),
+                   Cell::Text(FieldText(v.value, sizeof v.value)), Cell::Integer(v.status)});
+        });
   } else {
     ReadInBatches<NumericValue>(session, a.names, kNamesPerRead, &GetRTValueList,
                                 [&](const std::string& name, const NumericValue& v) {

@@ -11,10 +11,14 @@
 namespace vornctl {
 namespace {
 
-// The shortest text that reads back as the same double.
+// The shortest text that reads back as the same double; plain digits
+// (500000, not 5e+05) over the range where they stay short.
 void AppendReal(std::string* out, double value) {
-  char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  char text[400];
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+  auto [end, ec] = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                         : std::to_chars(text, text + sizeof text, value);
   out->append(text, ec == std::errc() ? end : text);
 }
 

@@ -11,8 +11,9 @@ CLI::Option* AddKindOption(CLI::App& cmd, Kind* kind, bool with_image) {
   std::map<std::string, Kind> kinds{{"numeric", Kind::kNumeric}, {"string", Kind::kString}};
   if (with_image) kinds.emplace("image", Kind::kImage);
   return cmd
-      .add_option("--kind", *kind,
-                  with_image ? "point kind: numeric, string or image" : "value kind: numeric or string")
+      .add_option(
+          "--kind", *kind,
+          with_image ? "point kind: numeric, string or image" : "value kind: numeric or string")
       ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
 }
 

@@ -96,8 +96,8 @@ std::string FormatIsoTime(int64_t seconds) {
   int m, d;
   CivilFromDays(days, &y, &m, &d);
   char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(y),
-                m, d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(y), m,
+                d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
                 static_cast<int>(rest % 60));
   return text;
 }
