@@ -37,11 +37,15 @@ install(FILES ${PROJECT_BINARY_DIR}/VornProxyApiConfig.cmake
               ${PROJECT_BINARY_DIR}/VornProxyApiConfigVersion.cmake
         DESTINATION ${VORN_CMAKE_DIR})
 
-# The pkg-config file names its prefix relative to its own directory, so it
-# stays right when `cmake --install --prefix` picks another place than the
-# one configured.
-file(RELATIVE_PATH VORN_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+# The pkg-config file is finished at install time, when the prefix is known
+# (`cmake --install --prefix` may pick another than the one configured).
+set(VORN_PC_PREFIX "@VORN_PC_PREFIX@")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/VornProxyApi.pc.in
-               ${PROJECT_BINARY_DIR}/VornProxyApi.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/VornProxyApi.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+               ${PROJECT_BINARY_DIR}/VornProxyApi.pc.in @ONLY)
+install(CODE "
+  set(VORN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(${PROJECT_BINARY_DIR}/VornProxyApi.pc.in
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/VornProxyApi.pc\"
+                 @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/VornProxyApi.pc\")
+")

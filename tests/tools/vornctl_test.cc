@@ -1,11 +1,10 @@
 // vornctl run as a process against an in-process devserver: every subcommand,
 // its output forms, its exit codes and the ways it takes a password.
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -47,7 +46,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // Runs vornctl in a new session (no controlling terminal, so it can never
 // stop at a password prompt) with `input` on standard input.
 Result Vornctl(const std::vector<std::string>& args, const std::string& input = "",
-            const std::map<std::string, std::string>& env = {}) {
+               const std::map<std::string, std::string>& env = {}) {
   TempDir dir;
   WriteFile(dir.File("in"), input);
   pid_t pid = fork();
@@ -90,7 +89,7 @@ class VornctlTest : public ::testing::Test {
 
   // vornctl with the server's port from VORN_PORT.
   Result Ctl(std::vector<std::string> args, const std::string& input = "",
-          std::map<std::string, std::string> env = {}) {
+             std::map<std::string, std::string> env = {}) {
     env.emplace("VORN_PORT", port_);
     return Vornctl(args, input, env);
   }
@@ -112,10 +111,10 @@ TEST_F(VornctlTest, WritesFromArgumentsAndFromCsvReadBack) {
   EXPECT_EQ(Ctl({"write", "a", "1.5", "--time", "2026-01-01T00:00:00Z", "--status", "3"}).status,
             0);
   Result w = Ctl({"write"},
-              "name,time,value,status\n"
-              "b,1767225601,-2.25\n"
-              "\n"
-              "\"c,d\",2026-01-01 00:00:02,1e300,65535\r\n");
+                 "name,time,value,status\n"
+                 "b,1767225601,-2.25\n"
+                 "\n"
+                 "\"c,d\",2026-01-01 00:00:02,1e300,65535\r\n");
   EXPECT_EQ(w.status, 0) << w.err;
   EXPECT_EQ(Ctl({"write", "--kind", "string", "s", "say \"hi\", twice", "--time", "5"}).status, 0);
   EXPECT_EQ(Ctl({"write", "--kind", "string"}, "t,6,\"x,y\"\nt,7,\n").status, 0);
@@ -127,11 +126,11 @@ TEST_F(VornctlTest, WritesFromArgumentsAndFromCsvReadBack) {
             "a,1767225600,1.5,3\n"
             "b,1767225601,-2.25,0\n"
             "\"c,d\",1767225602,1e+300,65535\n");
-  r = Ctl({"history", "t", "--kind", "string", "--start", "0", "--end", "10", "--times",
-           "seconds"});
+  r = Ctl(
+      {"history", "t", "--kind", "string", "--start", "0", "--end", "10", "--times", "seconds"});
   EXPECT_EQ(r.out, "name,time,value,status\nt,6,\"x,y\",0\nt,7,,0\n");
-  r = Ctl({"history", "t", "--kind", "string", "--mode", "snap", "--interval", "2", "--start",
-           "3", "--end", "9", "--times", "seconds"});
+  r = Ctl({"history", "t", "--kind", "string", "--mode", "snap", "--interval", "2", "--start", "3",
+           "--end", "9", "--times", "seconds"});
   EXPECT_EQ(r.out, "name,time,value,status\nt,3,\"x,y\",0\nt,5,\"x,y\",0\nt,7,,0\nt,9,,0\n");
   r = Ctl({"read", "--kind", "string", "s", "t", "--format", "json"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -189,11 +188,10 @@ class HistoryTest : public VornctlTest {
   std::string Expected(const std::string& mode, int32_t start, int32_t end, int32_t interval) {
     std::vector<NumericValue> v(1000);
     uint32_t count = 0;
-    int32_t rc = mode == "raw"    ? GetHistRaw(*key_, "h", start, end, v.data(), 1000, &count)
-                 : mode == "snap" ? GetHistSnap(*key_, "h", start, end, interval, v.data(), 1000,
-                                                &count)
-                                  : GetHistSnapRaw(*key_, "h", start, end, interval, v.data(),
-                                                   1000, &count);
+    int32_t rc = mode == "raw" ? GetHistRaw(*key_, "h", start, end, v.data(), 1000, &count)
+                 : mode == "snap"
+                     ? GetHistSnap(*key_, "h", start, end, interval, v.data(), 1000, &count)
+                     : GetHistSnapRaw(*key_, "h", start, end, interval, v.data(), 1000, &count);
     EXPECT_EQ(rc, VORN_OK);
     std::string csv = "name,time,value,status\n";
     for (uint32_t i = 0; i < count; ++i) {
@@ -214,15 +212,18 @@ TEST_F(HistoryTest, SmallPagesGiveWhatOneReadGives) {
     std::string mode;
     int32_t start, end, interval;
   } cases[] = {
-      {"raw", 0, 1000, 0},     {"raw", 101, 397, 0},  {"snap", 50, 500, 7},
-      {"snap", 1, 420, 1},
-      {"snap", 104, 390, 10},  {"snap-raw", 1, 420, 2}, {"snap-raw", 100, 400, 9},
+      {"raw", 0, 1000, 0},       {"raw", 101, 397, 0},   {"snap", 50, 500, 7},
+      {"snap", 1, 420, 1},       {"snap", 104, 390, 10}, {"snap-raw", 1, 420, 2},
+      {"snap-raw", 100, 400, 9},
   };
   for (const Case& c : cases) {
     for (const char* page : {"2", "5", "64"}) {
-      std::vector<std::string> args{"history",  "h",     "--start", std::to_string(c.start),
-                                    "--end",    std::to_string(c.end), "--mode", c.mode,
-                                    "--times",  "seconds", "--page-records", page};
+      std::vector<std::string> args{"history",        "h",
+                                    "--start",        std::to_string(c.start),
+                                    "--end",          std::to_string(c.end),
+                                    "--mode",         c.mode,
+                                    "--times",        "seconds",
+                                    "--page-records", page};
       if (c.interval > 0) {
         args.push_back("--interval");
         args.push_back(std::to_string(c.interval));
@@ -248,18 +249,17 @@ TEST_F(HistoryTest, StatisticsInSmallPagesAndAsJsonLines) {
     char line[200];
     std::snprintf(line, sizeof line, "h,%u,%g,%u,%u,%g,%u,%u,%g,%u\n", v[i].maximum.time,
                   v[i].maximum.value, v[i].maximum.status, v[i].minimum.time, v[i].minimum.value,
-                  v[i].minimum.status, v[i].average.time, v[i].average.value,
-                  v[i].average.status);
+                  v[i].minimum.status, v[i].average.time, v[i].average.value, v[i].average.status);
     csv += line;
   }
   for (const char* page : {"2", "3", "100"}) {
-    Result r = Ctl({"history", "h", "--start", "50", "--end", "409", "--mode", "stat",
-                    "--interval", "30", "--times", "seconds", "--page-records", page});
+    Result r = Ctl({"history", "h", "--start", "50", "--end", "409", "--mode", "stat", "--interval",
+                    "30", "--times", "seconds", "--page-records", page});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, csv) << "page " << page;
   }
-  Result r = Ctl({"history", "h", "--start", "100", "--end", "129", "--mode", "stat",
-                  "--interval", "30", "--format", "json"});
+  Result r = Ctl({"history", "h", "--start", "100", "--end", "129", "--mode", "stat", "--interval",
+                  "30", "--format", "json"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "{\"name\":\"h\",\"max_time\":\"1970-01-01T00:02:07Z\",\"max_value\":31.75,"
@@ -276,17 +276,17 @@ TEST_F(HistoryTest, RangeAndModeErrorsAreUsageErrors) {
       {"history", "h", "--start", "1", "--end", "4", "--mode", "snap"},
       {"history", "h", "--start", "1", "--end", "4", "--mode", "fast"},
       {"history", "h", "--start", "1", "--end", "4", "--interval", "5"},
-      {"history", "h", "--start", "1", "--end", "4", "--mode", "stat", "--interval", "2",
-       "--kind", "string"},
+      {"history", "h", "--start", "1", "--end", "4", "--mode", "stat", "--interval", "2", "--kind",
+       "string"},
   };
   for (const auto& args : cases) EXPECT_EQ(Ctl(args).status, 2) << args[3] << " " << args[5];
 }
 
 TEST_F(VornctlTest, PointsCreateInfoListDelete) {
-  EXPECT_EQ(Ctl({"points", "create", "p1", "--description", "first", "--unit", "bar", "--text1",
-                 "svc"})
-                .status,
-            0);
+  EXPECT_EQ(
+      Ctl({"points", "create", "p1", "--description", "first", "--unit", "bar", "--text1", "svc"})
+          .status,
+      0);
   EXPECT_EQ(Ctl({"points", "create", "p2"}).status, 0);
   EXPECT_EQ(Ctl({"points", "create", "p1", "--kind", "string"}).status, 0);
   Result r = Ctl({"points", "info", "p1", "--format", "json"});
