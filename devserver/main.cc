@@ -3,6 +3,7 @@
 //   vorn-devserver --port N [--port-file FILE] [--users FILE]
 //                  [--access open|login] [--list-packet-records N]
 //                  [--host 127.0.0.1] [--seed FILE] [--history-blocks basic|plain]
+//                  [--max-connections N] [--idle-timeout SECONDS] [--max-answer-bytes N]
 //                  [--control-port N] [--control-port-file FILE]
 //                  [--drop-after N] [--stall-next MS|hold]
 //                  [--answer-next STATUS[,COUNT]] [--cut-next-answer PACKETS]
@@ -12,6 +13,7 @@
 #include <signal.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,9 @@ constexpr char kUsage[] =
     "                           basic (default): history answers in compressed\n"
     "                           blocks (Basic Data; Snappy for strings, images);\n"
     "                           plain: in plain blocks\n"
+    "  --max-connections N      connections served at once (default 256)\n"
+    "  --idle-timeout SECONDS   close a connection silent this long (default 600; 0: never)\n"
+    "  --max-answer-bytes N     bytes of one answer (default 67108864)\n"
     "  --seed FILE              values to store before starting, CSV lines\n"
     "                           \"name,time,value[,status]\"\n"
     "  --control-port N         open the control channel on 127.0.0.1:N (0: a free port)\n"
@@ -119,6 +124,16 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
   } else if (opt == "--history-blocks") {
     if (value != "basic" && value != "plain") return Fail("--history-blocks takes basic or plain");
     args->compressed_history = value == "basic";
+  } else if (opt == "--max-connections") {
+    if (!ParseNumber(value.c_str(), 1, 1000000, &n)) return Fail("bad connection count: " + value);
+    args->options.max_connections = n;
+  } else if (opt == "--idle-timeout") {
+    if (!ParseNumber(value.c_str(), 0, 86400 * 365, &n)) return Fail("bad idle timeout: " + value);
+    args->options.idle_timeout = std::chrono::seconds(n);
+  } else if (opt == "--max-answer-bytes") {
+    if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, 1ul << 40, &n))
+      return Fail("bad answer bound: " + value);
+    args->options.max_answer_bytes = n;
   } else if (opt == "--seed") {
     args->seed_file = value;
   } else if (opt == "--control-port") {
