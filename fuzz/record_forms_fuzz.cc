@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // alive for the call, run one operation, turn escaping exceptions into codes.
 //
 // An export is one line:
-//   return vorn::Forward(key, &VornProxyApi::Login, user, password);
-// Operations are proxy members or free functions taking VornProxyApi& first.
+//   return vorn::Forward(key, &Proxy::Login, user, password);
+// Operations are proxy members or free functions taking Proxy& first.
 #pragma once
 
 #include <functional>
@@ -28,7 +28,7 @@ int32_t Guarded(F&& f) noexcept {
 template <class Op, class... Args>
 int32_t Forward(uint32_t key, Op&& op, Args&&... args) noexcept {
   return Guarded([&]() -> int32_t {
-    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
     if (!proxy) return VORN_E_KEY;
     return std::invoke(op, *proxy, std::forward<Args>(args)...);
   });
@@ -39,7 +39,7 @@ int32_t Forward(uint32_t key, Op&& op, Args&&... args) noexcept {
 template <class Op, class... Args>
 int32_t ForwardStarted(uint32_t key, Op&& op, Args&&... args) noexcept {
   return Guarded([&]() -> int32_t {
-    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
     if (!proxy) return VORN_E_KEY;
     if (!proxy->IsStarted()) return VORN_E_NOT_STARTED;
     return std::invoke(op, *proxy, std::forward<Args>(args)...);

@@ -13,7 +13,7 @@ Registry& Registry::Instance() {
   return *registry;
 }
 
-uint32_t Registry::Add(std::shared_ptr<VornProxyApi> proxy) {
+uint32_t Registry::Add(std::shared_ptr<Proxy> proxy) {
   std::unique_lock<std::shared_mutex> lock(mu_);
   uint32_t key = 1;
   // The map is ordered: walk it while the keys are consecutive from 1.
@@ -25,14 +25,14 @@ uint32_t Registry::Add(std::shared_ptr<VornProxyApi> proxy) {
   return key;
 }
 
-std::shared_ptr<VornProxyApi> Registry::Find(uint32_t key) const {
+std::shared_ptr<Proxy> Registry::Find(uint32_t key) const {
   std::shared_lock<std::shared_mutex> lock(mu_);
   auto it = proxies_.find(key);
   return it == proxies_.end() ? nullptr : it->second;
 }
 
 int Registry::Dispose(uint32_t key) {
-  std::shared_ptr<VornProxyApi> proxy;
+  std::shared_ptr<Proxy> proxy;
   {
     std::unique_lock<std::shared_mutex> lock(mu_);
     auto it = proxies_.find(key);

@@ -21,9 +21,9 @@
 #include <cstdint>
 
 #include "VornProxyApi.h"
+#include "base/function_ref.h"
 #include "history/history_sink.h"
 #include "history/history_steps.h"
-#include "transport/function_ref.h"
 #include "transport/proxy.h"
 
 namespace vorn {
@@ -48,7 +48,7 @@ struct ExchangeOutcome {
 
 // Sends the request and hands each status-0 reply body to `block`, whose
 // non-zero result ends the interpretation.
-ExchangeOutcome RunHistoryExchange(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request,
+ExchangeOutcome RunHistoryExchange(Proxy& proxy, Cmd cmd, const RangeRequest& request,
                                    FunctionRef<int(WireReader&)> block);
 
 // The interval a query samples with: below 1 the whole range is one interval.
@@ -64,8 +64,8 @@ int CheckRangeQuery(const char* name, int32_t start, int32_t end);
 // then the closing step. `Blocks` reads a body into readings
 // (NumericBlocks, PayloadBlocks).
 template <class Blocks, class Step>
-int RunRangeQuery(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks,
-                  Step& step, const SinkBase& sink) {
+int RunRangeQuery(Proxy& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks, Step& step,
+                  const SinkBase& sink) {
   using Reading = typename Blocks::Reading;
   const uint64_t dropped_before = sink.dropped();
   const ExchangeOutcome outcome = RunHistoryExchange(proxy, cmd, request, [&](WireReader& body) {

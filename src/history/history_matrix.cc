@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/function_ref.h"
 #include "history/history_queries.h"
-#include "transport/function_ref.h"
 
 namespace vorn {
 namespace {
@@ -40,9 +40,9 @@ int CheckMatrixArgs(const char* const* names, int32_t name_count) {
   return VORN_OK;
 }
 
-int RunMatrix(VornProxyApi& proxy, Cmd cmd, const char* const* names, uint32_t time,
-              int32_t name_count, int32_t batch, MatrixParser parse) {
-  return proxy.Transact([&](Exchange& x) {
+int RunMatrix(Proxy& proxy, Cmd cmd, const char* const* names, uint32_t time, int32_t name_count,
+              int32_t batch, MatrixParser parse) {
+  return proxy.Transact([&](Connection& x) {
     for (int32_t first = 0; first < name_count; first += batch) {
       const int32_t n = std::min(batch, name_count - first);
       int rc = x.Send(cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {
@@ -95,7 +95,7 @@ void FillImage(ImageValue& rec, std::string_view data) {
 
 }  // namespace
 
-int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, NumericValue* out,
+int GetHistMatrix(Proxy& proxy, const char* const* names, int32_t time, NumericValue* out,
                   int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (name_count < 0) return VORN_E_INVALID_ARGUMENT;
@@ -117,8 +117,8 @@ int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, N
                    });
 }
 
-int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
-                        StringValue* out, int32_t name_count) {
+int GetStringHistMatrix(Proxy& proxy, const char* const* names, uint32_t time, StringValue* out,
+                        int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
   return RunMatrix(proxy, Cmd::kGetStringHistMatrix, names, time, name_count, kStringBatch,
@@ -127,8 +127,8 @@ int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t 
                    });
 }
 
-int GetImageHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
-                       ImageValue* out, int32_t name_count) {
+int GetImageHistMatrix(Proxy& proxy, const char* const* names, uint32_t time, ImageValue* out,
+                       int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
   return RunMatrix(proxy, Cmd::kGetImageHistMatrix, names, time, name_count, kImageBatch,

@@ -15,14 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "transport/function_ref.h"
+#include "base/function_ref.h"
+#include "base/wire.h"
 #include "transport/packet.h"
-#include "transport/wire.h"
 
 namespace vorn {
 
-class Exchange;
-class VornProxyApi;
+class Connection;
+class Proxy;
 
 // The callables are referred to, not kept: they must outlive the call of
 // RunStreamedWrite (name them as locals; a lambda written inside the braces
@@ -41,15 +41,6 @@ struct StreamedWrite {
 
 // Runs a streamed write of `count` records. REQUIRES: count > 0 and every
 // name already checked (nothing is refused once packets are being written).
-int RunStreamedWrite(VornProxyApi& proxy, const StreamedWrite& op, uint32_t count);
-
-// Steps shared with SendData. They run under the proxy mutex.
-// Empties the send buffer to make room: sent when it can go out now, else
-// into a new cache file (caching on) or dropped (caching off).
-void MakeRoomLocked(Exchange& x);
-// Sends the whole send buffer when the proxy is connected and no cache file
-// waits (then empties it): 0, -1002 or -1003. Otherwise -1002 and the buffer
-// keeps its bytes.
-int DeliverLocked(Exchange& x);
+int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count);
 
 }  // namespace vorn

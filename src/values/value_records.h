@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "VornProxyApi.h"
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
 // The record codec and the field lists of every record: layout coverage,
 // wire order, cutting of long texts and values, optional tails and presence
 // flags, and bodies that end too early.
-#include "config/record_codec.h"
+#include "records/record_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 
 #include <cstddef>
 

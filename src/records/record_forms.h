@@ -14,7 +14,7 @@
 #pragma once
 
 #include "VornProxyApi.h"
-#include "config/record_codec.h"
+#include "records/record_codec.h"
 
 namespace vorn {
 
