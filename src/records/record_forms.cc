@@ -312,4 +312,37 @@ constinit const WireForm kExtendBackUpForm =
 constinit const WireForm kHistoryPointExForm =
     Form("HistoryPointInfoEx", sizeof(HistoryPointInfoEx), kHistoryPointExFields);
 
+const WireForm* const kAllRecordForms[kRecordFormCount] = {
+    &kNumericValueForm,
+    &kStringValueForm,
+    &kImageValueForm,
+    &kPointCreateForm,
+    &kPointDeleteKeyForm,
+    &kPointInfoReplyForm,
+    &kPointListForm,
+    &kPointIndexEntryForm,
+    &kStringPointCreateForm,
+    &kStringPointDeleteKeyForm,
+    &kStringPointInfoForm,
+    &kImagePointCreateForm,
+    &kImagePointDeleteKeyForm,
+    &kImagePointInfoForm,
+    &kServiceCreateForm,
+    &kServiceKeyForm,
+    &kServiceListForm,
+    &kTypeListForm,
+    &kUserForm,
+    &kUserKeyForm,
+    &kIdentityForm,
+    &kIdentityKeyForm,
+    &kPermissionForm,
+    &kPermissionKeyForm,
+    &kIdentityValueForm,
+    &kInstanceListForm,
+    &kInstanceDescForm,
+    &kExtendDataForm,
+    &kExtendBackUpForm,
+    &kHistoryPointExForm,
+};
+
 }  // namespace vorn

@@ -63,4 +63,8 @@ extern const WireForm kExtendBackUpForm;
 // the extend data when the flag is non-zero.
 extern const WireForm kHistoryPointExForm;
 
+// Every form above, for the code that walks them all (tests, fuzzing).
+inline constexpr size_t kRecordFormCount = 30;
+extern const WireForm* const kAllRecordForms[kRecordFormCount];
+
 }  // namespace vorn
