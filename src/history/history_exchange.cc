@@ -32,15 +32,8 @@ ExchangeOutcome RunHistoryExchange(Proxy& proxy, Cmd cmd, const RangeRequest& re
   outcome.failure = proxy.Transact([&](Connection& x) {
     int sent = x.Send(cmd, 1, [&](WireWriter& w) { request.Write(w); });
     if (sent != VORN_OK) return sent;
-    return x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
-      last_status = h.status;
-      if (h.status == VORN_E_CAPACITY) {
-        outcome.capacity_status = true;
-        return VORN_OK;
-      }
-      if (h.status != 0) return h.status;
-      return block(body);
-    });
+    return x.ForEachBody([&](const PacketHeader&, WireReader& body) { return block(body); },
+                         &outcome.capacity_status, &last_status);
   });
   outcome.clean_end = outcome.failure == VORN_OK && last_status == 0;
   return outcome;

@@ -49,13 +49,15 @@ int Connection::ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)>
   }
 }
 
-int Connection::ForEachPacketReadingOnCapacity(
-    FunctionRef<int(const PacketHeader&, WireReader&)> fn, bool* capacity) {
+int Connection::ForEachBody(FunctionRef<int(const PacketHeader&, WireReader&)> fn, bool* capacity,
+                            int16_t* last_status) {
   return ForEachPacket([&](const PacketHeader& h, WireReader& body) {
+    if (last_status != nullptr) *last_status = h.status;
     if (h.status == VORN_E_CAPACITY) {
       *capacity = true;
       return VORN_OK;
     }
+    if (h.status != 0) return static_cast<int>(h.status);
     return fn(h, body);
   });
 }
@@ -85,7 +87,7 @@ int Connection::ListAnswer(uint32_t capacity, uint32_t* delivered,
                            FunctionRef<bool(uint32_t, WireReader&)> parse, ListOptions options) {
   bool skipped = false;
   auto packet = [&](const PacketHeader& h, WireReader& body) {
-    if (h.status != 0) return static_cast<int>(h.status);
+    if (h.status != 0) return static_cast<int>(h.status);  // only without the -1004 rule
     if (!options.capacity_per_record && static_cast<uint64_t>(*delivered) + h.count > capacity) {
       skipped = true;  // a packet is taken whole or not at all
       return VORN_OK;
@@ -100,8 +102,8 @@ int Connection::ListAnswer(uint32_t capacity, uint32_t* delivered,
     }
     return VORN_OK;
   };
-  int rc = options.capacity_status_continues ? ForEachPacketReadingOnCapacity(packet, &skipped)
-                                             : ForEachPacket(packet);
+  int rc =
+      options.capacity_status_continues ? ForEachBody(packet, &skipped) : ForEachPacket(packet);
   if (rc != VORN_OK) return rc;
   return skipped ? VORN_E_CAPACITY : VORN_OK;
 }

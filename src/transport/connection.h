@@ -45,11 +45,12 @@ class Connection {
   // that the connection stays at a packet boundary. A reader failure ends the
   // answer at once with the reader's code.
   int ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> fn);
-  // As ForEachPacket, but a server status of -1004 in a packet does not end
-  // the interpretation: the packet is skipped and *capacity set. A later
-  // failure still wins.
-  int ForEachPacketReadingOnCapacity(FunctionRef<int(const PacketHeader&, WireReader&)> fn,
-                                     bool* capacity);
+  // The -1004 rule of the answers that read on past it: each status-0 packet
+  // goes to `fn`; a packet with status -1004 is skipped and sets *capacity;
+  // any other status ends the interpretation with that status. With
+  // `last_status`, the status of the last packet read is stored there.
+  int ForEachBody(FunctionRef<int(const PacketHeader&, WireReader&)> fn, bool* capacity,
+                  int16_t* last_status = nullptr);
 
   // Status answer (create, update, delete): the server's status, 0 on success.
   int StatusAnswer();

@@ -75,16 +75,8 @@ int DeletePointData(Proxy& proxy, const char* name, uint32_t start, uint32_t end
       w.U32(end);
     });
     if (rc != VORN_OK) return rc;
-    // -1004 from the server does not end the answer; the other packets may
-    // still carry a different failure, which then wins.
     bool capacity = false;
-    rc = x.ForEachPacket([&](const PacketHeader& h, WireReader&) {
-      if (h.status == VORN_E_CAPACITY) {
-        capacity = true;
-        return VORN_OK;
-      }
-      return static_cast<int>(h.status);
-    });
+    rc = x.ForEachBody([](const PacketHeader&, WireReader&) { return VORN_OK; }, &capacity);
     if (rc != VORN_OK) return rc;
     return capacity ? VORN_E_CAPACITY : VORN_OK;
   });

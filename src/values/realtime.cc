@@ -54,15 +54,11 @@ int ReadList(Proxy& proxy, const RealtimeList& list, const char* const* names, v
   bool args_ok = names != nullptr && std::all_of(names, names + count, FitsName);
   return proxy.Transact([&](Connection& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
-    for (uint32_t first = 0; first < count; first += list.names_per_request) {
-      uint32_t n = std::min(list.names_per_request, count - first);
-      int rc = x.Send(list.cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {
-        for (uint32_t i = 0; i < n; ++i) w.Str(names[first + i]);
-      });
-      if (rc == VORN_OK) rc = ReadBatchAnswer(x, list.form, static_cast<char*>(out), first, n);
-      if (rc != VORN_OK) return rc;
-    }
-    return VORN_OK;
+    return NameBatches(
+        x, list.cmd, names, count, list.names_per_request, [](WireWriter&) {},
+        [&](uint32_t first, uint32_t n) {
+          return ReadBatchAnswer(x, list.form, static_cast<char*>(out), first, n);
+        });
   });
 }
 
