@@ -35,7 +35,10 @@ int32_t Forward(uint32_t key, Op&& op, Args&&... args) noexcept {
 }
 
 // For exports that take a record by value: the frame itself answers -1001
-// for a proxy that is not started, before the operation runs.
+// for a proxy that is not started, before the operation runs. Those exports
+// copy the caller's record first and test the started flag in the frame, so
+// for a stopped proxy -1001 wins over anything the operation would find
+// wrong with the record (a key text that fills its field, say).
 template <class Op, class... Args>
 int32_t ForwardStarted(uint32_t key, Op&& op, Args&&... args) noexcept {
   return Guarded([&]() -> int32_t {

@@ -2,15 +2,10 @@
 // image): one request, then the reply packets, each body one history block
 // whose records go to the query's step.
 //
-// Under the proxy mutex the request is sent and the reply read packet by
-// packet until one has its more flag clear:
-//   - a transport failure ends the exchange with its code;
-//   - status -1004 marks the result -1004 and reading goes on;
-//   - any other non-zero status ends the exchange with that status;
-//   - a block that cannot be read or expanded ends the exchange with its
-//     code (numeric_blocks.h, payload_blocks.h).
-// After a failure the rest of the reply is still read and thrown away, so
-// the connection stays at a packet boundary for the next request.
+// Under the proxy mutex the request is sent and the reply read with the
+// reply loop that reads on past -1004 (Connection::ForEachBody); a block
+// that cannot be read or expanded ends the interpretation with its code
+// (numeric_blocks.h, payload_blocks.h).
 //
 // The result: the failure that ended the exchange, else -1004 when a packet
 // carried it or a record found no room, else 0. The closing step then runs

@@ -12,15 +12,9 @@
 //   // rc as the export would return it; sink.records() holds what was stored
 //
 // Every query takes the proxy mutex for its whole exchange (so never call
-// one while holding it) and returns the export's result codes:
-//   -1006 start > end (single-point queries; checked first)
-//   -1007 a point name that does not fit its 200-byte field (nothing sent)
-//   -1001, -1002, -1003 not started, transport failures
-//   -1004 a record found no room (those that fit are stored) or a reply
-//         packet carried status -1004
-//   -1008 a reply block whose counts run past its packet body
-//   Basic Data decoder codes (numeric), -1 / 1 / 2 (string and image
-//   expansion, payload_blocks.h), or the server's non-zero status.
+// one while holding it) and returns the export's result codes, as the public
+// header lists them above GetHistRaw; the string and image expansion codes
+// are payload_blocks.h's.
 // docs/history.md describes the steps and these choices in full.
 #pragma once
 

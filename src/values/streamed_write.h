@@ -1,15 +1,14 @@
 // The streamed write: every value write that sends without waiting for an
 // answer (numeric, string and image; single-point and multi-point) runs this
-// one procedure, driven by a description of its packets.
+// one procedure, driven by a description of its packets. What a host sees
+// (results, when values leave) is written once, in the public header above
+// the value-write exports; how the send buffer is emptied is the proxy's
+// (Connection::Deliver and MakeRoom).
 //
 // Under the proxy mutex, the records are cut into packets of at most
 // `records_per_packet` records in the caller's order and appended to the send
-// buffer. At the end the whole buffer is sent when the proxy is connected and
-// no cache file waits; otherwise it stays for a later write and the result is
-// -1002. A buffer that would overflow on the way is sent when it can be,
-// else spilled to a cache file (caching on) or dropped (caching off). The
-// server sees the same packets in the same order as if each had been sent on
-// its own; a write costs one send of the buffered bytes.
+// buffer; the server sees the same packets in the same order as if each had
+// been sent on its own, while a write costs one send of the buffered bytes.
 #pragma once
 
 #include <cstddef>

@@ -1,17 +1,9 @@
 // The value-write operations behind the value-write exports: numeric,
 // string and image values, streamed and request/reply.
 //
-// Common rules:
-//  - A count of 0 returns 0 at once, before any other test.
-//  - Point names select the point written: a name that does not fit its
-//    200-byte field with its NUL (a name argument, or the name field of any
-//    record of a multi-point write) is refused with VORN_E_INVALID_ARGUMENT
-//    before anything is sent or buffered. Null arrays are refused alike.
-//  - String values that fill their 200-byte field without a NUL are cut to
-//    199 characters. Image data always travel as the full 10,000 bytes.
-//  - -1001 when the proxy is not started.
-//  - The streamed writes return 0 once sent, or -1002/-1003 when their values
-//    wait in the send buffer or a cache file for a later delivery.
+// The rules common to every value write (count 0, name and array refusals,
+// string cuts, what the streamed writes' results mean) are the public
+// header's, above its value-write exports; they are not restated here.
 #pragma once
 
 #include <cstdint>
