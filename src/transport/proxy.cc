@@ -1,10 +1,10 @@
 #include "transport/proxy.h"
 
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "VornProxyApi.h"
+#include "base/log.h"
 
 namespace vorn {
 namespace {
@@ -31,9 +31,8 @@ Proxy::Proxy(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
       cache_(cache_dir_, cache_cap_mib_, construction_time_) {}
 
 Proxy::~Proxy() {
-  // Printed as the protocol's description of the library prescribes.
-  std::printf("VornProxyApi dispose.");
-  std::fflush(stdout);
+  // The message the protocol's description of the library prescribes.
+  LogMessage("VornProxyApi dispose.");
   Stop();
   SocketClose(socket_);
   MutexLock lock(mu_);
@@ -139,10 +138,9 @@ int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
-      // Printed as the protocol's description of the library prescribes:
+      // The message the protocol's description of the library prescribes:
       // the failed send's result.
-      std::printf("%d \n", static_cast<int>(n));
-      std::fflush(stdout);
+      LogMessage("%d \n", static_cast<int>(n));
       FailConnectionLocked();
       return VORN_E_TRANSPORT;
     }
