@@ -38,13 +38,15 @@ int Registry::Dispose(uint32_t key) {
     auto it = proxies_.find(key);
     if (it == proxies_.end()) return VORN_E_KEY;
     proxy = it->second;
-    // A proxy that is reconnecting is removed without a stop here; its
-    // destruction stops it.
-    if (proxy->IsConnected()) proxy->Stop();
     proxies_.erase(it);
   }
-  // Dropping the last handle outside the lock destroys the proxy, unless a
-  // call in flight still holds it.
+  // The stop waits for the proxy mutex, which a call on this key may hold
+  // for a whole answer: it runs outside the registry lock, so calls on every
+  // other key go on meanwhile. A proxy that is reconnecting is not stopped
+  // here; its destruction stops it.
+  if (proxy->IsConnected()) proxy->Stop();
+  // Dropping the last handle destroys the proxy, unless a call in flight
+  // still holds it.
   proxy.reset();
   return VORN_OK;
 }

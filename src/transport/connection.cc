@@ -2,10 +2,24 @@
 // operation runs.
 #include "transport/connection.h"
 
+#include <atomic>
+
 #include "VornProxyApi.h"
 #include "transport/proxy.h"
 
 namespace vorn {
+namespace {
+
+std::atomic<uint64_t> g_max_answer_bytes{kMaxAnswerBytes};
+std::atomic<int64_t> g_max_answer_ms{
+    std::chrono::duration_cast<std::chrono::milliseconds>(kMaxAnswerTime).count()};
+
+}  // namespace
+
+void SetAnswerBoundsForTesting(uint64_t bytes, std::chrono::milliseconds time) {
+  g_max_answer_bytes = bytes;
+  g_max_answer_ms = time.count();
+}
 
 // A Connection exists only inside Proxy::Transact (or a proxy method that
 // holds the mutex), so the proxy mutex is held for every step below.
@@ -36,12 +50,25 @@ void Connection::MakeRoom() {
 }
 
 int Connection::ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> fn) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(g_max_answer_ms.load());
+  const uint64_t max_bytes = g_max_answer_bytes.load();
+  uint64_t bytes = 0;
   int result = VORN_OK;
   for (;;) {
     PacketHeader h;
     WireReader body(nullptr, 0);
     int rc = Read(&h, &body);
     if (rc != VORN_OK) return rc;
+    bytes += h.length;
+    if (h.more != 0 && (bytes > max_bytes || Clock::now() > deadline)) {
+      // The answer is given up mid-way: only a new connection is back on a
+      // packet boundary.
+      proxy_.mu_.AssertHeld();
+      proxy_.FailConnectionLocked();
+      return VORN_E_TRANSPORT;
+    }
     if (result == VORN_OK) result = fn(h, body);
     // The more flag alone frames an answer: packets after a failure are still
     // read, so the next request starts on a packet boundary.

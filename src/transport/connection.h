@@ -5,6 +5,7 @@
 // never interleaved with another thread's traffic.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,17 @@ namespace vorn {
 class Proxy;
 
 inline constexpr uint32_t kSendBufferSize = 1048576;
+
+// The bound of one answer: a server that goes on sending packets with the
+// more flag set must not hold the proxy mutex (and with it every call on the
+// key, and its DisposeKey) for ever. An answer of more than 1 GiB, or one
+// still going after 10 minutes, fails as a transport failure (-1002; the
+// connection is closed and rebuilt). The largest real answers (a history of
+// millions of records) stay far below both.
+inline constexpr uint64_t kMaxAnswerBytes = uint64_t{1} << 30;
+inline constexpr std::chrono::seconds kMaxAnswerTime{600};
+// Test hook: lowers both bounds.
+void SetAnswerBoundsForTesting(uint64_t bytes, std::chrono::milliseconds time);
 
 // Streamed writes waiting to be sent: whole packets, in write order.
 struct SendBuffer {

@@ -9,10 +9,13 @@
 namespace vorn {
 namespace {
 
-// Overwrites a secret before its memory is released.
+// Overwrites a secret before its memory is released or reused.
+void WipeBytes(void* data, size_t size) {
+  volatile uint8_t* p = static_cast<uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
 void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  WipeBytes(s.data(), s.size());
   s.clear();
 }
 
@@ -193,6 +196,8 @@ int Proxy::Login(const char* user, const char* password) {
   return Transact([&](Connection& c) {
     mu_.AssertHeld();
     user_ = user;
+    // The password it replaces is overwritten, not left in freed memory.
+    Wipe(password_);
     password_ = password;
     return LoginLocked(c);
   });
@@ -204,6 +209,8 @@ int Proxy::LoginLocked(Connection& c) {
     w.Str(user_);
     w.Str(password_);
   });
+  // The request buffer held the password in clear: it goes at once.
+  WipeBytes(request_buf_.get(), kMaxPacketSize);
   return rc != VORN_OK ? rc : c.FinalStatusAnswer();
 }
 
