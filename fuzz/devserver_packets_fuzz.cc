@@ -11,10 +11,11 @@
 #include "devserver/counters.h"
 #include "devserver/handler_table.h"
 #include "devserver/handlers.h"
-#include "devserver/packet_framer.h"
 #include "devserver/reply.h"
+#include "devserver/request_header.h"
 #include "devserver/session.h"
 #include "devserver/store.h"
+#include "transport/packet_framer.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr size_t kAnswerBound = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vorn::dev;
+  using vorn::Frame;
+  using vorn::PacketFramer;
   Store store;
   Counters counters;
   HandlerTable handlers;
@@ -40,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;;) {
       PacketFramer::Result r = framer.Next(&frame);
       if (r == PacketFramer::Result::kNeedMore) break;
-      if (r == PacketFramer::Result::kMalformed) return 0;  // the connection closes
+      if (r == PacketFramer::Result::kMalformed || !HasProtocolMark(frame.header)) {
+        return 0;  // the connection closes
+      }
       Reply reply(frame.header.command, 4, kAnswerBound);
       if (const Handler* handler = handlers.Find(frame.header.command)) {
         (*handler)(session, Request{frame.header, frame.body(), frame.body_size()}, reply);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/wire.h"
 #include "global/c_text.h"
-#include "transport/wire.h"
 
 namespace vorn::global {
 namespace {

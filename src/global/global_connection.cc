@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "VornProxyApi.h"
-#include "api/log.h"
 #include "api/registry.h"
+#include "base/log.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
 #include "global/name_maps.h"
@@ -115,7 +115,7 @@ bool EnsureGlobalConnection(Attempt attempt) {
 void StopGlobalProxies(bool interrupt_only) {
   for (uint32_t key : {PrimaryKey(), RedundantKey()}) {
     if (key == kNoKey) continue;
-    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
     if (!proxy) continue;
     proxy->Interrupt();
     if (!interrupt_only) proxy->Stop();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "devserver/dev_server.h"
-#include "devserver/packet_framer.h"
 #include "devserver/posix_socket.h"
 #include "support/scripted_peer.h"
+#include "transport/packet_framer.h"
 
 namespace vorn::testing {
 
@@ -59,7 +59,7 @@ class RawClient {
   Fill FillOnce(std::chrono::milliseconds timeout);
 
   int fd_ = -1;
-  dev::PacketFramer framer_;
+  PacketFramer framer_;
   dev::WakePipe never_woken_;
 };
 

@@ -1,4 +1,4 @@
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 
 #include <cstddef>
 
@@ -311,5 +311,38 @@ constinit const WireForm kExtendBackUpForm =
     Form("PointExtendBackUpData", sizeof(PointExtendBackUpData), kExtendBackUpFields);
 constinit const WireForm kHistoryPointExForm =
     Form("HistoryPointInfoEx", sizeof(HistoryPointInfoEx), kHistoryPointExFields);
+
+const WireForm* const kAllRecordForms[kRecordFormCount] = {
+    &kNumericValueForm,
+    &kStringValueForm,
+    &kImageValueForm,
+    &kPointCreateForm,
+    &kPointDeleteKeyForm,
+    &kPointInfoReplyForm,
+    &kPointListForm,
+    &kPointIndexEntryForm,
+    &kStringPointCreateForm,
+    &kStringPointDeleteKeyForm,
+    &kStringPointInfoForm,
+    &kImagePointCreateForm,
+    &kImagePointDeleteKeyForm,
+    &kImagePointInfoForm,
+    &kServiceCreateForm,
+    &kServiceKeyForm,
+    &kServiceListForm,
+    &kTypeListForm,
+    &kUserForm,
+    &kUserKeyForm,
+    &kIdentityForm,
+    &kIdentityKeyForm,
+    &kPermissionForm,
+    &kPermissionKeyForm,
+    &kIdentityValueForm,
+    &kInstanceListForm,
+    &kInstanceDescForm,
+    &kExtendDataForm,
+    &kExtendBackUpForm,
+    &kHistoryPointExForm,
+};
 
 }  // namespace vorn

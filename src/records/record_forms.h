@@ -14,7 +14,7 @@
 #pragma once
 
 #include "VornProxyApi.h"
-#include "config/record_codec.h"
+#include "records/record_codec.h"
 
 namespace vorn {
 
@@ -62,5 +62,9 @@ extern const WireForm kExtendBackUpForm;
 // GetHistoryPointsEX record: PointInfo list record, u32 presence flag, then
 // the extend data when the flag is non-zero.
 extern const WireForm kHistoryPointExForm;
+
+// Every form above, for the code that walks them all (tests, fuzzing).
+inline constexpr size_t kRecordFormCount = 30;
+extern const WireForm* const kAllRecordForms[kRecordFormCount];
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 // The record codec and the field lists of every record: layout coverage,
 // wire order, cutting of long texts and values, optional tails and presence
 // flags, and bodies that end too early.
-#include "config/record_codec.h"
+#include "records/record_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 
 namespace vorn {
 namespace {
@@ -85,39 +85,6 @@ bool Decode(const WireForm& form, const std::vector<uint8_t>& body, size_t n, Gu
   EXPECT_TRUE(out.GuardIntact()) << form.name;
   return ok;
 }
-
-const WireForm* const kAllForms[] = {
-    &kNumericValueForm,
-    &kStringValueForm,
-    &kImageValueForm,
-    &kPointCreateForm,
-    &kPointDeleteKeyForm,
-    &kPointInfoReplyForm,
-    &kPointListForm,
-    &kPointIndexEntryForm,
-    &kStringPointCreateForm,
-    &kStringPointDeleteKeyForm,
-    &kStringPointInfoForm,
-    &kImagePointCreateForm,
-    &kImagePointDeleteKeyForm,
-    &kImagePointInfoForm,
-    &kServiceCreateForm,
-    &kServiceKeyForm,
-    &kServiceListForm,
-    &kTypeListForm,
-    &kUserForm,
-    &kUserKeyForm,
-    &kIdentityForm,
-    &kIdentityKeyForm,
-    &kPermissionForm,
-    &kPermissionKeyForm,
-    &kIdentityValueForm,
-    &kInstanceListForm,
-    &kInstanceDescForm,
-    &kExtendDataForm,
-    &kExtendBackUpForm,
-    &kHistoryPointExForm,
-};
 
 // Marks the bytes that a form's stored fields cover; false on an overlap or
 // a field outside the record.
@@ -224,7 +191,7 @@ void Fill(const WireForm& form, uint8_t* rec, uint32_t& seed) {
 }
 
 TEST(RecordCodec, EveryFormRoundTrips) {
-  for (const WireForm* form : kAllForms) {
+  for (const WireForm* form : kAllRecordForms) {
     std::vector<uint8_t> rec(form->record_size, 0);
     uint32_t seed = 0;
     Fill(*form, rec.data(), seed);
@@ -239,7 +206,7 @@ TEST(RecordCodec, EveryFormRoundTrips) {
 // decode fails without reading past it or writing past the record. Only the
 // GetPointInfo reply accepts the prefixes that end before its tail.
 TEST(RecordCodec, EveryTruncatedBodyFailsInsideItsBounds) {
-  for (const WireForm* form : kAllForms) {
+  for (const WireForm* form : kAllRecordForms) {
     std::vector<uint8_t> rec(form->record_size, 0);
     uint32_t seed = 0;
     Fill(*form, rec.data(), seed);

@@ -1,4 +1,4 @@
-#include "config/record_codec.h"
+#include "records/record_codec.h"
 
 #include <algorithm>
 #include <cstring>

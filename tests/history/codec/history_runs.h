@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/wire.h"
 #include "history/codec/history_block.h"
-#include "transport/wire.h"
 
 namespace vorn::codec::testing {
 

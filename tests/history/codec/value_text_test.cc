@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn::codec {
 namespace {

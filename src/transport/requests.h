@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "VornProxyApi.h"
-#include "config/record_codec.h"
+#include "records/record_codec.h"
 #include "transport/proxy.h"
 
 namespace vorn {
@@ -29,32 +29,31 @@ inline bool FitsName(const char* name) { return FitsField(name, VORN_NAME_SIZE);
 
 // Status answer: the server's status, 0 on success. `args_ok` false gives
 // -1007 before anything is sent.
-int StatusRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body);
+int StatusRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body);
 
 // Record answer: `parse` interprets the body of each status-0 packet; false
 // from it gives -1008.
-int RecordRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
+int RecordRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body,
                   FunctionRef<bool(WireReader&)> parse);
 
 // Record answer decoding `form` into `*out` (zeroed by each status-0 packet).
-int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
+int FormRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
                 void* out);
 
 // Status answer to a request whose body is `record` in `form`; refused with
 // -1007 when a key text of the record fills its field.
-int RecordStatusRequest(VornProxyApi& proxy, Cmd cmd, const WireForm& form, const void* record);
+int RecordStatusRequest(Proxy& proxy, Cmd cmd, const WireForm& form, const void* record);
 
 // Status answer to a request whose body is one name (a point or instance name).
-int NameStatusRequest(VornProxyApi& proxy, Cmd cmd, const char* name);
+int NameStatusRequest(Proxy& proxy, Cmd cmd, const char* name);
 
 // Record answer to a request whose body is one name, decoding `form` into `*out`.
-int NameFormRequest(VornProxyApi& proxy, Cmd cmd, const char* name, const WireForm& form,
-                    void* out);
+int NameFormRequest(Proxy& proxy, Cmd cmd, const char* name, const WireForm& form, void* out);
 
 // Record answer to a request whose body is one name: the first four body
 // bytes of each status-0 packet are the u32 answer (left as it was when the
 // body is shorter, with -1008).
-int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out);
+int NameU32Request(Proxy& proxy, Cmd cmd, const char* name, uint32_t* out);
 
 // One caller array filled by a list record: element i is at
 // base + i * form->record_size.
@@ -98,7 +97,16 @@ struct ListShape {
 // *count; -1004 when some did not fit; -1008 when a record runs past its
 // packet's body (the count then covers the records parsed whole). The whole
 // answer is always read, so the connection stays at a packet boundary.
-int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, uint32_t* count);
-int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, int32_t* count);
+int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, uint32_t* count);
+int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, int32_t* count);
+
+// Names in batches (real-time lists, history matrices): `count` names go out
+// in requests of at most `per_request` names each, the header's record count
+// giving the names in that request and every body starting with what `head`
+// writes. Each answer is read with `answer(first, n)` before the next request
+// is sent; the first failure ends the call and no later batch is sent.
+int NameBatches(Connection& c, Cmd cmd, const char* const* names, uint32_t count,
+                uint32_t per_request, BodyWriter head,
+                FunctionRef<int(uint32_t first, uint32_t n)> answer);
 
 }  // namespace vorn

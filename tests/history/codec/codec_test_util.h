@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../../bench/basic_data_baseline.h"
+#include "../../../bench/basic_data_baseline.h"
+#include "base/wire.h"
 #include "history/codec/basic_data_decoder.h"
 #include "history/codec/history_block.h"
-#include "transport/wire.h"
 
 namespace vorn::codec::testing {
 

@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <span>
 
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn {
 

@@ -1,5 +1,6 @@
-#include "config/requests.h"
+#include "transport/requests.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -24,7 +25,7 @@ bool DecodeElement(const ListShape& shape, uint32_t index, WireReader& body) {
 }
 
 // The list answer of every list operation.
-int ReadListAnswer(Exchange& x, const ListShape& shape, uint32_t* delivered) {
+int ReadListAnswer(Connection& x, const ListShape& shape, uint32_t* delivered) {
   return x.ListAnswer(
       shape.capacity, delivered,
       [&](uint32_t index, WireReader& body) { return DecodeElement(shape, index, body); },
@@ -34,45 +35,44 @@ int ReadListAnswer(Exchange& x, const ListShape& shape, uint32_t* delivered) {
 
 }  // namespace
 
-int StatusRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
-  return proxy.Transact([&](Exchange& x) {
+int StatusRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
+  return proxy.Transact([&](Connection& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     int rc = x.Send(cmd, 1, body);
     return rc != VORN_OK ? rc : x.StatusAnswer();
   });
 }
 
-int RecordRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body,
+int RecordRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body,
                   FunctionRef<bool(WireReader&)> parse) {
-  return proxy.Transact([&](Exchange& x) {
+  return proxy.Transact([&](Connection& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     int rc = x.Send(cmd, 1, body);
     return rc != VORN_OK ? rc : x.RecordAnswer(parse);
   });
 }
 
-int FormRequest(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
+int FormRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body, const WireForm& form,
                 void* out) {
   return RecordRequest(proxy, cmd, args_ok, body,
                        [&](WireReader& r) { return DecodeRecord(form, r, out); });
 }
 
-int RecordStatusRequest(VornProxyApi& proxy, Cmd cmd, const WireForm& form, const void* record) {
+int RecordStatusRequest(Proxy& proxy, Cmd cmd, const WireForm& form, const void* record) {
   return StatusRequest(proxy, cmd, KeysFit(form, record),
                        [&](WireWriter& w) { EncodeRecord(form, record, w); });
 }
 
-int NameStatusRequest(VornProxyApi& proxy, Cmd cmd, const char* name) {
+int NameStatusRequest(Proxy& proxy, Cmd cmd, const char* name) {
   return StatusRequest(proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); });
 }
 
-int NameFormRequest(VornProxyApi& proxy, Cmd cmd, const char* name, const WireForm& form,
-                    void* out) {
+int NameFormRequest(Proxy& proxy, Cmd cmd, const char* name, const WireForm& form, void* out) {
   return FormRequest(
       proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); }, form, out);
 }
 
-int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out) {
+int NameU32Request(Proxy& proxy, Cmd cmd, const char* name, uint32_t* out) {
   return RecordRequest(
       proxy, cmd, FitsName(name), [&](WireWriter& w) { w.Str(name); },
       [&](WireReader& r) {
@@ -82,7 +82,7 @@ int NameU32Request(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t* out
       });
 }
 
-int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, uint32_t* count) {
+int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, uint32_t* count) {
   *count = 0;
   if (shape.clear_whole_array) {
     ClearArray(shape.target, shape.capacity);
@@ -90,7 +90,7 @@ int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, ui
   }
   if (shape.range && shape.range->start > shape.range->end) return VORN_E_TIME_RANGE;
   uint32_t delivered = 0;
-  int rc = proxy.Transact([&](Exchange& x) {
+  int rc = proxy.Transact([&](Connection& x) {
     if (!shape.args_ok) return VORN_E_INVALID_ARGUMENT;
     uint16_t header_count =
         shape.header_count_is_capacity ? static_cast<uint16_t>(shape.capacity) : uint16_t{1};
@@ -101,12 +101,27 @@ int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, ui
   return rc;
 }
 
-int ListRequest(VornProxyApi& proxy, const ListShape& shape, BodyWriter body, int32_t* count) {
+int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, int32_t* count) {
   uint32_t delivered = 0;
   *count = 0;
   int rc = ListRequest(proxy, shape, body, &delivered);
   *count = static_cast<int32_t>(delivered);
   return rc;
+}
+
+int NameBatches(Connection& c, Cmd cmd, const char* const* names, uint32_t count,
+                uint32_t per_request, BodyWriter head,
+                FunctionRef<int(uint32_t first, uint32_t n)> answer) {
+  for (uint32_t first = 0; first < count; first += per_request) {
+    uint32_t n = std::min(per_request, count - first);
+    int rc = c.Send(cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {
+      head(w);
+      for (uint32_t i = first; i < first + n; ++i) w.Str(names[i]);
+    });
+    if (rc == VORN_OK) rc = answer(first, n);
+    if (rc != VORN_OK) return rc;
+  }
+  return VORN_OK;
 }
 
 }  // namespace vorn

@@ -1,4 +1,4 @@
-#include "transport/wire.h"
+#include "base/wire.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../bench/basic_data_baseline.h"
+#include "../../../bench/basic_data_baseline.h"
 #include "history/codec/codec_error.h"
 
 namespace vorn::codec {

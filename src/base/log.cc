@@ -1,5 +1,5 @@
 // Message routing and the VornSetLogHandler export.
-#include "api/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstdio>

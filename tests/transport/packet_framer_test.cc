@@ -1,10 +1,13 @@
-#include "devserver/packet_framer.h"
+#include "transport/packet_framer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "devserver/request_header.h"
 #include "support/scripted_peer.h"
 
-namespace vorn::dev {
+namespace vorn {
 namespace {
 
 using testing::MakePacket;
@@ -29,24 +32,12 @@ TEST(PacketFramerTest, ReassemblesPacketsFedOneByteAtATime) {
   EXPECT_EQ(got[2].bytes, MakePacket(0x36, 2, 0, 0, {9}, 0));
 }
 
-TEST(PacketFramerTest, MalformedHeaderFailsForGood) {
-  struct Case {
-    const char* name;
-    uint16_t length;
-    uint8_t mark;
-  };
-  const Case cases[] = {
-      {"length 0", 0, kProtocolMark},
-      {"length 11", 11, kProtocolMark},
-      {"wrong mark", 12, 0x4F},
-      {"zero mark", 20, 0x00},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(PacketFramerTest, ALengthBelowTheHeaderFailsUntilReset) {
+  for (uint16_t length : {0, 1, 11}) {
+    SCOPED_TRACE(length);
     PacketHeader h;
     h.command = 0x47;
-    h.length = c.length;
-    h.mark = c.mark;
+    h.length = length;
     std::vector<uint8_t> bytes(kHeaderSize + 8);
     EncodeHeader(h, bytes.data());
     PacketFramer framer;
@@ -57,7 +48,43 @@ TEST(PacketFramerTest, MalformedHeaderFailsForGood) {
     std::vector<uint8_t> good = MakePacket(0x47, 1, 0, 0);
     framer.Feed(good.data(), good.size());
     EXPECT_EQ(framer.Next(&f), PacketFramer::Result::kMalformed);
+    // A new connection starts a new stream.
+    framer.Reset();
+    framer.Feed(good.data(), good.size());
+    EXPECT_EQ(framer.Next(&f), PacketFramer::Result::kPacket);
   }
+}
+
+TEST(PacketFramerTest, FramesWhateverTheMarkSays) {
+  // The mark is the owner's business: the devserver refuses requests without
+  // it, the client does not examine it in replies.
+  std::vector<uint8_t> p = MakePacket(0x41, 1, 0, 0, {1, 2});
+  p[1] = 0x00;
+  PacketFramer framer;
+  framer.Feed(p.data(), p.size());
+  Frame f;
+  ASSERT_EQ(framer.Next(&f), PacketFramer::Result::kPacket);
+  EXPECT_FALSE(dev::HasProtocolMark(f.header));
+}
+
+TEST(PacketFramerTest, ReceivesStraightIntoItsSpaceAndKeepsTheRestForTheNextPacket) {
+  std::vector<uint8_t> stream = testing::Concat(
+      {MakePacket(0x41, 1, 0, 0, std::vector<uint8_t>(100, 1)), MakePacket(0x42, 1, 0, 0, {5})});
+  PacketFramer framer;
+  // A receive that ends inside the second packet.
+  size_t first = stream.size() - 3;
+  std::memcpy(framer.Space(65536), stream.data(), first);
+  framer.Commit(first);
+  PacketView v;
+  ASSERT_EQ(framer.Next(&v), PacketFramer::Result::kPacket);
+  EXPECT_EQ(v.header.command, 0x41);
+  EXPECT_EQ(v.body_size(), 100u);
+  EXPECT_EQ(framer.Next(&v), PacketFramer::Result::kNeedMore);
+  std::memcpy(framer.Space(65536), stream.data() + first, 3);
+  framer.Commit(3);
+  ASSERT_EQ(framer.Next(&v), PacketFramer::Result::kPacket);
+  EXPECT_EQ(v.header.command, 0x42);
+  EXPECT_EQ(v.body()[0], 5);
 }
 
 TEST(PacketFramerTest, WaitsForTheWholeBody) {
@@ -86,10 +113,10 @@ TEST(PacketFramerTest, OnlyRequestsWithReplyFlagOrTheNumericUpdateExpectAnswers)
     PacketHeader h;
     h.command = c.command;
     h.reply = c.reply;
-    EXPECT_EQ(ExpectsAnswer(h), c.expects)
+    EXPECT_EQ(dev::ExpectsAnswer(h), c.expects)
         << std::hex << int(c.command) << " reply " << int(c.reply);
   }
 }
 
 }  // namespace
-}  // namespace vorn::dev
+}  // namespace vorn
