@@ -1,5 +1,6 @@
 #include "devserver/dev_server.h"
 
+#include <system_error>
 #include <utility>
 
 #include "devserver/handlers.h"
@@ -85,16 +86,38 @@ void DevServer::AcceptLoop() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    std::lock_guard<std::mutex> lock(conns_mu_);
-    ReapFinishedLocked();
-    auto conn = std::make_unique<Connection>();
-    conn->id = next_id_++;
-    conn->fd = fd;
-    Connection* c = conn.get();
-    conns_.push_back(std::move(conn));
-    counters_.ConnectionOpened();
-    c->thread = std::thread([this, c] { Serve(*c); });
+    Admit(fd);
   }
+}
+
+void DevServer::Admit(int fd) {
+  std::lock_guard<std::mutex> lock(conns_mu_);
+  ReapFinishedLocked();
+  if (conns_.size() >= options_.max_connections) {
+    CloseSocket(fd);
+    counters_.ConnectionRefused();
+    return;
+  }
+  auto conn = std::make_unique<Connection>();
+  conn->id = next_id_++;
+  conn->fd = fd;
+  Connection* c = conn.get();
+  // Counted before its thread can count it closed.
+  counters_.ConnectionOpened();
+  try {
+    if (failing_thread_starts_ > 0) {
+      --failing_thread_starts_;
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    c->thread = std::thread([this, c] { Serve(*c); });
+  } catch (const std::system_error&) {
+    // No thread to serve it: this connection is refused, the others go on.
+    CloseSocket(fd);
+    counters_.ConnectionClosed();
+    counters_.ConnectionRefused();
+    return;
+  }
+  conns_.push_back(std::move(conn));
 }
 
 // Joins the threads of closed connections, so a long-running server does not
@@ -118,7 +141,15 @@ void DevServer::Serve(Connection& conn) {
   std::vector<uint8_t> buf(kReceiveChunk);
   Frame frame;
   bool open = true;
+  const std::chrono::milliseconds idle =
+      options_.idle_timeout.count() > 0 ? options_.idle_timeout : std::chrono::milliseconds(-1);
   while (open && !conn.dropped) {
+    const WaitResult w = WaitReadable(conn.fd, wake_, idle);
+    if (w == WaitResult::kTimeout) {
+      counters_.ConnectionIdleClosed();
+      break;
+    }
+    if (w == WaitResult::kWoken) break;  // the server stops
     long n = ReceiveSome(conn.fd, buf.data(), buf.size());
     if (n <= 0) break;
     counters_.BytesReceived(static_cast<uint64_t>(n));
@@ -140,8 +171,10 @@ void DevServer::Serve(Connection& conn) {
   // The fd stays open until the thread is joined, so a concurrent
   // DropAllConnections never shuts down a reused descriptor.
   ShutdownSocket(conn.fd);
-  counters_.ConnectionClosed();
+  // Done before it counts as closed: a connection that no longer counts as
+  // open no longer counts against the limit either.
   conn.done = true;
+  counters_.ConnectionClosed();
 }
 
 bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& frame) {
@@ -154,7 +187,7 @@ bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& fr
     faults_.Stall(plan, conn.dropped);
     if (conn.dropped || stopping_) return false;
   }
-  Reply reply(h.command, records_per_packet_);
+  Reply reply(h.command, records_per_packet_, options_.max_answer_bytes);
   if (plan.fixed_status) {
     reply.Fail(*plan.fixed_status);
   } else {

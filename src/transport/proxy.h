@@ -67,6 +67,10 @@ class Proxy {
   // be made (the proxy then stays not started).
   bool Connect(const char* host, uint16_t port) EXCLUDES(lifecycle_mu_, mu_);
   void Stop() EXCLUDES(lifecycle_mu_, mu_);
+  // Wakes a call blocked on the connection; it fails as after a lost
+  // connection. For shutting down: a Stop that follows no longer waits for a
+  // silent server.
+  void Interrupt() { SocketShutdown(socket_); }
   bool IsStarted() const { return started_.load(); }
   bool IsConnected() const { return started_.load() && socket_.load() != platform::kInvalidSocket; }
 
