@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "api/registry.h"
+#include "transport/registry.h"
 #include "global/global_connection.h"
 #include "history/history_queries.h"
 #include "history/history_sink.h"

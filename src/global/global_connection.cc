@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "VornProxyApi.h"
-#include "api/registry.h"
+#include "transport/registry.h"
 #include "base/log.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
