@@ -8,8 +8,8 @@
 // caching on and off, the program connects KEYS keys and prints the resident
 // memory they added, per key, once they are idle; then every key streams a
 // burst of about 1 MiB (74,000 values in two SendSinglePoint calls), and once the
-// background passes have confirmed the bytes and given the pages back, the
-// same figure again:
+// server has read them and the background passes have given the pages back,
+// the same figure again:
 //
 //   ratio idle_key_kb <KB>               caching on
 //   ratio drained_key_kb <KB>            caching on, after the burst
@@ -95,9 +95,13 @@ Figures Measure(uint16_t port, int keys, bool use_cache, const std::string& dir)
   std::vector<NumericValue> values(kBurstValues);
   for (uint32_t i = 0; i < kBurstValues; ++i) values[i] = NumericValue{1700000000 + i, i * 0.5, 0};
   for (uint32_t key : handles) {
+    // A new point per burst (keys are reused), so the server appends rather
+    // than merges.
+    static int bursts = 0;
+    std::string point = "bench.burst." + std::to_string(++bursts);
     // Two calls: the count of one is 16 bits wide.
     for (uint32_t half = 0; half < 2; ++half) {
-      if (SendSinglePoint(key, "bench.burst", values.data() + half * (kBurstValues / 2),
+      if (SendSinglePoint(key, point.c_str(), values.data() + half * (kBurstValues / 2),
                           kBurstValues / 2) != VORN_OK) {
         std::fprintf(stderr, "burst failed\n");
         std::exit(1);
@@ -105,9 +109,15 @@ Figures Measure(uint16_t port, int keys, bool use_cache, const std::string& dir)
     }
   }
   values = {};
-  // The next passes confirm the bursts, and the one after a quiet pass gives
+  // Once the server has read every burst (a PerformanceCheck answers only
+  // then, and confirms the bytes), the second quiet background pass gives
   // the pages back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (uint32_t key : handles) {
+    PerformanceInfo info[64];
+    int32_t count = 0;
+    PerformanceCheck(key, info, 64, &count);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   long drained = ResidentKb();
   for (uint32_t key : handles) DisposeKey(key);
   return {static_cast<double>(idle - before) / keys, static_cast<double>(drained - before) / keys};

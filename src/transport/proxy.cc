@@ -67,6 +67,7 @@ bool Proxy::Connect(const char* host, uint16_t port) {
       return false;
     }
     framer_.Reset();
+    offline_ = false;
     // A new connection starts without a login; the host logs in on it.
     awaiting_login_ = false;
     use_cache_ = use_cache_flag_ && !cache_dir_.empty();
@@ -76,6 +77,19 @@ bool Proxy::Connect(const char* host, uint16_t port) {
   }
   background_thread_ = std::thread([this] { BackgroundLoop(); });
   return true;
+}
+
+void Proxy::StartOffline(const uint8_t* replies, size_t size) {
+  MutexLock life(lifecycle_mu_);
+  StopStarted();
+  MutexLock lock(mu_);
+  send_ = SendBuffer{};
+  send_.pages = platform::PageBuffer(kSendRegionSize);
+  request_buf_ = platform::PageBuffer(kMaxPacketSize);
+  framer_.Reset();
+  framer_.Feed(replies, size);
+  offline_ = true;
+  started_ = true;
 }
 
 void Proxy::Stop() {
@@ -138,6 +152,7 @@ int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWrite
 }
 
 int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
+  if (offline_) return VORN_OK;
   if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
   uint32_t done = 0;
   int timeouts = 0;
@@ -157,7 +172,9 @@ int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
 }
 
 int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
-  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  if (!started_ || (socket_.load() == platform::kInvalidSocket && !offline_)) {
+    return VORN_E_NO_CONNECTION;
+  }
   int timeouts = 0;
   for (;;) {
     PacketView packet;
@@ -171,6 +188,7 @@ int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
         FailConnectionLocked();
         return VORN_E_TRANSPORT;
       case PacketFramer::Result::kNeedMore:
+        if (offline_) return VORN_E_TRANSPORT;
         break;
     }
     long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
@@ -187,6 +205,7 @@ void Proxy::FailConnectionLocked() {
   SocketClose(socket_);
   // What the server may not have read goes again on the next connection.
   PutBackLocked();
+  if (offline_) return;
   // Bytes of the lost connection mean nothing on the next one.
   framer_.Reset();
   StartReconnectThread();
@@ -349,10 +368,13 @@ void Proxy::TendSendBufferLocked() {
   const bool quiet = deliveries_ == deliveries_seen_;
   deliveries_seen_ = deliveries_;
   if ((send_.size > 0 || send_.sent > 0) && IsConnected()) DeliverLocked();
-  if (quiet && send_.size == 0 && send_.sent == 0 && send_.used > 0) {
+  if (!quiet) return;
+  if (send_.size == 0 && send_.sent == 0 && send_.used > 0) {
     send_.pages.Discard(send_.used);
     send_.used = 0;
   }
+  // The answers' buffer too: nothing is being read under the mutex.
+  framer_.ReleaseMemory();
 }
 
 // ---- Reconnection -------------------------------------------------------

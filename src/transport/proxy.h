@@ -115,6 +115,12 @@ class Proxy {
   // Waits up to `ms`, returning early with false once the proxy is stopping.
   bool PauseWhileStarted(int ms) EXCLUDES(bg_mu_);
 
+  // For fuzzing the reply loops without a socket: starts the proxy with
+  // `replies` as every byte the server will ever answer, whatever is asked.
+  // What it sends goes nowhere, the end of the bytes is a lost connection
+  // (-1002) and no reconnection or background thread is started.
+  void StartOffline(const uint8_t* replies, size_t size) EXCLUDES(lifecycle_mu_, mu_);
+
  private:
   friend class Connection;
 
@@ -199,6 +205,7 @@ class Proxy {
   uint64_t deliveries_seen_ GUARDED_BY(mu_) = 0;
   platform::PageBuffer request_buf_ GUARDED_BY(mu_);
   PacketFramer framer_ GUARDED_BY(mu_);
+  bool offline_ GUARDED_BY(mu_) = false;  // see StartOffline
 
   // Read without a mutex by the quick tests; written under mu_.
   std::atomic<bool> started_{false};

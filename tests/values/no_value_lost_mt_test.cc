@@ -109,8 +109,9 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
   EXPECT_EQ(writer.refused(), 0);
 
   // Whatever still waits leaves, and the stop confirms the last writes.
-  ASSERT_TRUE(WaitUntil([&] { return IsConnected(key) == 1 && std::filesystem::is_empty(dir.path()); },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return IsConnected(key) == 1 && std::filesystem::is_empty(dir.path()); },
+                std::chrono::seconds(60)));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
@@ -132,7 +133,8 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
   EXPECT_EQ(missing, 0u) << "of " << total << " values";
   std::printf("%s: values written %llu, server runs %d, duplicates %llu, missing %llu\n",
               GetParam().name, static_cast<unsigned long long>(total), kRestarts + 1,
-              static_cast<unsigned long long>(duplicates), static_cast<unsigned long long>(missing));
+              static_cast<unsigned long long>(duplicates),
+              static_cast<unsigned long long>(missing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NoValueLost,
