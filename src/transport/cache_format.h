@@ -71,16 +71,17 @@ class CachePacketCheck {
   // False once a fault is found.
   bool Feed(const uint8_t* data, uint64_t size) {
     while (fault_ == nullptr && size > 0) {
-      if (total_ + size > kMaxCacheFileSize) {
+      if (total_ == kMaxCacheFileSize) {
         fault_ = "larger than a send buffer";
         break;
       }
+      uint64_t room = std::min(size, kMaxCacheFileSize - total_);
       uint64_t n = 0;
       if (body_left_ > 0) {
-        n = std::min(body_left_, size);
+        n = std::min(body_left_, room);
         body_left_ -= n;
       } else {
-        n = TakeHeader(data, size);
+        n = TakeHeader(data, room);
       }
       data += n;
       size -= n;
@@ -91,8 +92,8 @@ class CachePacketCheck {
   }
   // After the last bytes: true when they ended where a packet ends.
   bool Finish() {
-    if (fault_ == nullptr && header_have_ > 0) fault_ = "ends inside a packet header";
     if (fault_ == nullptr && body_left_ > 0) fault_ = "ends inside a packet body";
+    if (fault_ == nullptr && header_have_ > 0) fault_ = "ends inside a packet header";
     return fault_ == nullptr;
   }
   // nullptr while the bytes are whole packets of streamed writes.
