@@ -5,9 +5,9 @@
 //
 // The cache directory is outside input: files are created private to the
 // user, opened never through a symbolic link, and a file or directory of
-// another user is reported as such (`own`), so the cache can leave it alone.
-// Where a system has no owners or links in this sense (Windows), "own" means
-// "ours to use" and a link is whatever cannot be opened as a plain file.
+// another user is reported as such, so the cache can leave it alone. Where a
+// system has no owners in this sense, every file and directory is the
+// user's own.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,9 @@ bool IsOwnDirectory(const std::string& dir);
 struct FileEntry {
   std::string name;  // file name without the directory
   uint64_t size = 0;
-  bool own = false;  // owned by the effective user of this process
+  // Owned by another user than this process's effective user. A system
+  // without such owners leaves it clear.
+  bool foreign = false;
 };
 
 // The regular files of `dir` whose names end with `suffix`, in no particular
@@ -85,7 +87,7 @@ class File {
   // Opens an existing regular file of this user for reading, never through
   // a symbolic link and without waiting (a pipe swapped in under the name
   // does not block the caller). Not open for anything else.
-  static File OpenOwnForReading(const std::string& path);
+  static File OpenForReading(const std::string& path);
 
   bool is_open() const { return fd_ >= 0; }
   // Writes all bytes. False on any failure (a full disk, for example).

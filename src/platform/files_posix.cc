@@ -42,7 +42,7 @@ bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<Fi
     // is looked at itself, never at what it points to.
     if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     out->push_back(
-        FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), st.st_uid == ::geteuid()});
+        FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), st.st_uid != ::geteuid()});
   }
   ::closedir(d);
   return true;
@@ -111,7 +111,7 @@ File File::CreateNew(const std::string& path, bool* exists) {
   return File(fd);
 }
 
-File File::OpenOwnForReading(const std::string& path) {
+File File::OpenForReading(const std::string& path) {
   File file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   // The name may have been swapped since it was listed: what counts is the

@@ -82,7 +82,7 @@ std::vector<CacheFile> CacheFiles::List() {
     uint32_t number = 0;
     if (!ParseCacheFileName(e.name, &number) || left_alone_.count(number) != 0) continue;
     std::string path = JoinPath(dir_, e.name);
-    if (!e.own) {
+    if (e.foreign) {
       // Another user's bytes are never sent under this user's login.
       if (reported_.insert(number).second) {
         LogMessage("cache file %s belongs to another user: not replayed\n", path.c_str());
@@ -123,7 +123,7 @@ void CacheFiles::RemoveStaleParts() {
   for (const platform::FileEntry& e : entries) {
     uint32_t number = 0;
     std::string_view cache_name(e.name.data(), e.name.size() - std::strlen(kPartSuffix));
-    if (!e.own || !ParseCacheFileName(cache_name, &number)) continue;
+    if (e.foreign || !ParseCacheFileName(cache_name, &number)) continue;
     // A writer holds the lock from creating its part file until it has
     // renamed it: one that nobody holds was left by a writer that died.
     std::string path = JoinPath(dir_, e.name);
@@ -242,7 +242,7 @@ void CacheFiles::Forget(const CacheFile& file) {
 }
 
 platform::File CacheFiles::OpenLocked(const std::string& path) {
-  platform::File f = platform::File::OpenOwnForReading(path);
+  platform::File f = platform::File::OpenForReading(path);
   if (f.is_open() && (!f.TryLockExclusive() || !f.StillLinked())) f.Close();
   return f;
 }
