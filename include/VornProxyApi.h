@@ -1257,7 +1257,8 @@ VORN_API const char* VORN_CALL VornVersion(void);
 typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
 
 /* Routes the library's few messages (a proxy disposed of, a failed send, the
- * global connection's connect messages). By default they are printed to
+ * global connection's connect messages, a cache file set aside or left
+ * alone). By default they are printed to
  * standard output. With a handler set, each goes to handler(context, text)
  * instead, on the thread that produced it, possibly on several threads at
  * once. VornSetLogHandler(NULL, NULL) silences them. Once this call returns
