@@ -110,7 +110,8 @@ void ExpectWritesAndReadsInStep(uint32_t key, uint32_t value) {
   EXPECT_EQ(SendData(key, write.data(), static_cast<uint32_t>(write.size())), VORN_OK);
   NumericValue v{};
   EXPECT_EQ(GetRTValue(key, "p", &v), VORN_OK);
-  EXPECT_EQ(v.value, value);
+  double got = v.value;  // a packed field: copied, not bound to a reference
+  EXPECT_EQ(got, value);
 }
 
 TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent) {
