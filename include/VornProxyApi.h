@@ -521,10 +521,13 @@ VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, 
  *  - VORN_E_NOT_STARTED when the proxy is not started, VORN_E_KEY for an
  *    unregistered key. */
 
-/* The caller's bytes, taken as ready-made packets and not examined. length
- * 0 sends the writes already waiting. A length above 1048576 (the send
- * buffer) is refused with VORN_E_INVALID_ARGUMENT; data may be NULL when
- * length is 0. */
+/* The caller's bytes, taken as ready-made packets. length 0 sends the
+ * writes already waiting. Refused with VORN_E_INVALID_ARGUMENT: a length
+ * above 1048576 (the send buffer), and bytes that are not whole packets of
+ * streamed writes (commands 0x36, 0x37, 0x52, 0x53, 0x5A, 0x73, 0x74, 0x7B,
+ * 0x80; mark 0x4E; lengths of at least 12 adding up to `length` exactly;
+ * reply flag 0), since a request among them would put the answers to later
+ * calls out of step; data may be NULL when length is 0. */
 VORN_API int32_t VORN_CALL SendData(uint32_t key, const uint8_t* data, uint32_t length);
 
 /* Values of one point: packets of at most 1699 values (command 0x37). */
@@ -1258,7 +1261,8 @@ VORN_API const char* VORN_CALL VornVersion(void);
 typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
 
 /* Routes the library's few messages (a proxy disposed of, a failed send, the
- * global connection's connect messages). By default they are printed to
+ * global connection's connect messages, a cache file set aside or left
+ * alone). By default they are printed to
  * standard output. With a handler set, each goes to handler(context, text)
  * instead, on the thread that produced it, possibly on several threads at
  * once. VornSetLogHandler(NULL, NULL) silences them. Once this call returns

@@ -1,6 +1,7 @@
 // The library's few messages (a proxy disposed of, a failed send, the global
-// connection's connect messages). They go to standard output unless the host
-// routes them elsewhere with VornSetLogHandler or the VORN_LOG variable.
+// connection's connect messages, a cache file set aside or left alone). They
+// go to standard output unless the host routes them elsewhere with
+// VornSetLogHandler or the VORN_LOG variable.
 #pragma once
 
 namespace vorn {

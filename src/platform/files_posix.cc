@@ -17,9 +17,14 @@
 namespace vorn::platform {
 
 bool MakeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
   struct stat st {};
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsOwnDirectory(const std::string& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<FileEntry>* out) {
@@ -33,15 +38,25 @@ bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<Fi
       continue;
     }
     struct stat st {};
-    // A file deleted between readdir and here is simply not listed.
-    if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    out->push_back(FileEntry{std::string(name), static_cast<uint64_t>(st.st_size)});
+    // A file deleted between readdir and here is simply not listed; a link
+    // is looked at itself, never at what it points to.
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    out->push_back(
+        FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), st.st_uid != ::geteuid()});
   }
   ::closedir(d);
   return true;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
 
 bool RenameNoReplace(const std::string& from, const std::string& to, bool* exists) {
   *exists = false;
@@ -91,13 +106,21 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::CreateNew(const std::string& path, bool* exists) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   *exists = fd < 0 && errno == EEXIST;
   return File(fd);
 }
 
 File File::OpenForReading(const std::string& path) {
-  return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  File file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  // The name may have been swapped since it was listed: what counts is the
+  // file actually opened.
+  if (file.is_open() &&
+      (::fstat(file.fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+    file.Close();
+  }
+  return file;
 }
 
 bool File::WriteAll(const void* data, size_t size) {
@@ -111,6 +134,10 @@ bool File::WriteAll(const void* data, size_t size) {
   }
   return true;
 }
+
+bool File::Sync() { return ::fsync(fd_) == 0; }
+
+bool File::Rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
 
 long File::Read(void* buf, size_t size) {
   for (;;) {

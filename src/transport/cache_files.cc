@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "VornProxyApi.h"
+#include "base/log.h"
 
 namespace vorn {
 namespace {
@@ -30,15 +32,25 @@ bool Settled(const platform::TimeStamp& change, const platform::TimeStamp& now) 
 // same directory) before it gives up.
 constexpr int kMaxNumberProbes = 10000;
 
+// A file is written under "<number>.cache.part" and renamed when whole; one
+// that fails the check is renamed to "<number>.cache.bad". Neither name is a
+// cache file's.
+constexpr char kPartSuffix[] = ".part";
+constexpr char kBadSuffix[] = ".bad";
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
+  return path + name;
+}
+
 }  // namespace
 
 std::string CacheFilePath(const std::string& dir, uint32_t number) {
   char name[32];
   // Signed decimal text, as the names have always been written.
   std::snprintf(name, sizeof name, "%d%s", static_cast<int32_t>(number), kCacheFileSuffix);
-  std::string path = dir;
-  if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
-  return path + name;
+  return JoinPath(dir, name);
 }
 
 CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)
@@ -46,16 +58,38 @@ CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)
       cap_bytes_(uint64_t{cap_mib} * kBytesPerMiB),
       next_number_(first_number) {}
 
+bool CacheFiles::UsableDirectory() {
+  if (platform::IsOwnDirectory(dir_)) return true;
+  // A missing directory simply holds nothing. One of another user (or a
+  // file in its place) is outside input nobody vouches for: its files are
+  // neither replayed nor written.
+  platform::TimeStamp exists;
+  if (!reported_dir_ && platform::DirectoryChangeTime(dir_, &exists)) {
+    reported_dir_ = true;
+    LogMessage("cache directory %s is not a directory of this user: not used\n", dir_.c_str());
+  }
+  return false;
+}
+
 std::vector<CacheFile> CacheFiles::List() {
   ++listings_;
+  std::vector<CacheFile> files;
+  if (!UsableDirectory()) return files;
   std::vector<platform::FileEntry> entries;
   platform::ListFiles(dir_, kCacheFileSuffix, &entries);
-  std::vector<CacheFile> files;
   files.reserve(entries.size());
   for (const platform::FileEntry& e : entries) {
     uint32_t number = 0;
-    if (!ParseCacheFileName(e.name, &number) || delivered_.count(number) != 0) continue;
-    files.push_back(CacheFile{number, e.size, CacheFilePath(dir_, number)});
+    if (!ParseCacheFileName(e.name, &number) || left_alone_.count(number) != 0) continue;
+    std::string path = JoinPath(dir_, e.name);
+    if (e.foreign) {
+      // Another user's bytes are never sent under this user's login.
+      if (reported_.insert(number).second) {
+        LogMessage("cache file %s belongs to another user: not replayed\n", path.c_str());
+      }
+      continue;
+    }
+    files.push_back(CacheFile{number, e.size, std::move(path)});
   }
   std::sort(files.begin(), files.end(),
             [](const CacheFile& a, const CacheFile& b) { return a.number < b.number; });
@@ -71,6 +105,7 @@ std::vector<CacheFile> CacheFiles::ListAndRecount() {
 
 void CacheFiles::StartupScan() {
   platform::MakeDirectory(dir_);
+  if (UsableDirectory()) RemoveStaleParts();
   std::vector<CacheFile> files = ListAndRecount();
   // Files an earlier run wrote faster than one a second can carry numbers
   // above our construction time; ours must come after them.
@@ -79,6 +114,23 @@ void CacheFiles::StartupScan() {
   }
   recent_ = false;
   settled_ = false;
+}
+
+void CacheFiles::RemoveStaleParts() {
+  std::vector<platform::FileEntry> entries;
+  platform::ListFiles(dir_, std::string(kCacheFileSuffix) + kPartSuffix, &entries);
+  bool removed = false;
+  for (const platform::FileEntry& e : entries) {
+    uint32_t number = 0;
+    std::string_view cache_name(e.name.data(), e.name.size() - std::strlen(kPartSuffix));
+    if (e.foreign || !ParseCacheFileName(cache_name, &number)) continue;
+    // A writer holds the lock from creating its part file until it has
+    // renamed it: one that nobody holds was left by a writer that died.
+    std::string path = JoinPath(dir_, e.name);
+    platform::File part = OpenLocked(path);
+    if (part.is_open() && platform::RemoveFile(path)) removed = true;
+  }
+  if (removed) platform::SyncDirectory(dir_);
 }
 
 bool CacheFiles::AnyFile() {
@@ -108,43 +160,55 @@ bool CacheFiles::AnyFile() {
 bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
   // An empty file would only hold streamed writes back.
   if (size == 0) return true;
-  if (!WriteNumberedFile(data, size)) return false;
+  uint32_t written = 0;
+  if (!WriteNumberedFile(data, size, &written)) return false;
   recent_ = false;
   bytes_cached_ += size;
   // The cap is enforced only while disconnected: while connected the replay
   // is emptying the directory.
-  if (disconnected && bytes_cached_ >= cap_bytes_) Purge();
+  if (disconnected) PurgeToCap(written);
   return true;
 }
 
-bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size) {
+platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* path) {
+  *path = CacheFilePath(dir_, number) + kPartSuffix;
+  bool exists = false;
+  platform::File file = platform::File::CreateNew(*path, &exists);
+  // Locked at once, so that no start-up scan takes it for a dead writer's
+  // leftover. A scan that got in first removes it: the next number then.
+  if (file.is_open() && (!file.TryLockExclusive() || !file.StillLinked())) {
+    file.Close();
+    exists = true;
+  }
+  if (!file.is_open() && !exists) path->clear();
+  return file;
+}
+
+bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number) {
+  // The directory may have been removed since connect: it is made again.
+  if (!platform::MakeDirectory(dir_) || !UsableDirectory()) return false;
   // The bytes go to a temporary name first (not matching "*.cache"), so no
   // replayer ever sees a half-written file.
   std::string temp;
   platform::File file;
-  bool made_dir = false;
   for (uint32_t probe = 0; !file.is_open(); ++probe) {
     if (probe == kMaxNumberProbes) return false;
-    temp = CacheFilePath(dir_, next_number_ + probe) + ".part";
-    bool exists = false;
-    file = platform::File::CreateNew(temp, &exists);
-    if (file.is_open() || exists) continue;
-    // The directory may have been removed since connect: make it once more.
-    if (made_dir || !platform::MakeDirectory(dir_)) return false;
-    made_dir = true;
-    --probe;
+    file = CreateLockedPart(next_number_ + probe, &temp);
+    if (temp.empty()) return false;
   }
-  bool written = file.WriteAll(data, size);
-  file.Close();
-  if (!written) {
+  // On disk before it gets its name: a power loss must not leave a cache
+  // file of zeros or cut short.
+  if (!file.WriteAll(data, size) || !file.Sync()) {
     platform::RemoveFile(temp);
     return false;
   }
   // A number already in use is never replaced: the next free one is taken.
+  // The lock is held through the rename, until `file` closes.
   for (int probe = 0; probe < kMaxNumberProbes; ++probe, ++next_number_) {
     bool exists = false;
     if (platform::RenameNoReplace(temp, CacheFilePath(dir_, next_number_), &exists)) {
-      ++next_number_;
+      *number = next_number_++;
+      platform::SyncDirectory(dir_);
       return true;
     }
     if (!exists) break;
@@ -153,12 +217,23 @@ bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size) {
   return false;
 }
 
-void CacheFiles::Purge() {
-  std::vector<CacheFile> files = List();
-  if (files.empty()) return;
-  // One file per purge: the oldest. When the deletion fails the count stays
-  // and the next spill tries again.
-  if (platform::RemoveFile(files.front().path)) Forget(files.front());
+void CacheFiles::PurgeToCap(uint32_t keep) {
+  // Every cache file in the directory counts, whichever proxy wrote it. The
+  // file just written holds the newest writes and stays, so the directory
+  // holds at most the cap and one send buffer.
+  std::vector<CacheFile> files = ListAndRecount();
+  bool removed = false;
+  for (const CacheFile& f : files) {
+    if (bytes_cached_ < cap_bytes_) break;
+    if (f.number == keep) continue;
+    // A file locked by a replayer is on its way to the server: the next one.
+    platform::File held = OpenLocked(f.path);
+    if (held.is_open() && platform::RemoveFile(f.path)) {
+      Forget(f);
+      removed = true;
+    }
+  }
+  if (removed) platform::SyncDirectory(dir_);
 }
 
 void CacheFiles::Forget(const CacheFile& file) {
@@ -166,14 +241,50 @@ void CacheFiles::Forget(const CacheFile& file) {
   recent_ = false;
 }
 
-platform::File CacheFiles::OpenForReplay(const CacheFile& file) {
-  platform::File in = platform::File::OpenForReading(file.path);
-  if (in.is_open() && (!in.TryLockExclusive() || !in.StillLinked())) in.Close();
+platform::File CacheFiles::OpenLocked(const std::string& path) {
+  platform::File f = platform::File::OpenForReading(path);
+  if (f.is_open() && (!f.TryLockExclusive() || !f.StillLinked())) f.Close();
+  return f;
+}
+
+platform::File CacheFiles::OpenForReplay(const CacheFile& file, uint8_t* chunk,
+                                         uint32_t chunk_size) {
+  platform::File in = OpenLocked(file.path);
+  if (!in.is_open()) return in;
+  CachePacketCheck check;
+  for (;;) {
+    long n = in.Read(chunk, chunk_size);
+    if (n < 0) {
+      in.Close();  // unreadable for now: a later pass tries again
+      return in;
+    }
+    if (n == 0 || !check.Feed(chunk, static_cast<uint64_t>(n))) break;
+  }
+  if (check.Finish() && in.Rewind()) return in;
+  // Renamed while still locked, so no other replayer sends it meanwhile.
+  if (check.fault() != nullptr) SetAside(file, check.fault());
+  in.Close();
   return in;
 }
 
+void CacheFiles::SetAside(const CacheFile& file, const char* fault) {
+  std::string aside = file.path + kBadSuffix;
+  bool exists = false;
+  bool moved = platform::RenameNoReplace(file.path, aside, &exists);
+  // Not renamed: this object still never sends it, nor lets it hold writes back.
+  if (!moved) left_alone_.insert(file.number);
+  LogMessage("cache file %s is not whole packets of streamed writes (%s): %s%s\n",
+             file.path.c_str(), fault, moved ? "set aside as " : "skipped",
+             moved ? aside.c_str() : "");
+  Forget(file);
+}
+
 void CacheFiles::MarkDelivered(const CacheFile& file) {
-  if (!platform::RemoveFile(file.path)) delivered_.insert(file.number);
+  if (platform::RemoveFile(file.path)) {
+    platform::SyncDirectory(dir_);
+  } else {
+    left_alone_.insert(file.number);
+  }
   Forget(file);
 }
 

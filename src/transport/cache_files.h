@@ -7,7 +7,9 @@
 // own. Its name is the file's number as signed decimal text plus ".cache"
 // ("1718000000.cache"); numbers count up from the proxy's construction time.
 // Files are ordered by their number (as an unsigned 32-bit value), never by
-// directory order. docs/cache_files.md describes the whole design.
+// directory order. A file that is not whole packets of streamed writes is
+// never sent: it is renamed aside to "<number>.cache.bad" and reported
+// through the library log. docs/cache_files.md describes the whole design.
 //
 // A file store only: it lists, spills, opens for replay, marks delivered and
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
@@ -15,8 +17,11 @@
 // from the background thread), so one proxy never mixes replayed bytes with any
 // other traffic. Other proxies
 // and processes may share the directory: files appear whole (written under a
-// temporary name, then renamed without replacing), a number in use is never
-// overwritten, and a file being replayed is locked against a second replayer.
+// locked temporary name, synced, then renamed without replacing), a number in
+// use is never overwritten, a file being replayed is locked against a second
+// replayer, and the cap counts every cache file in the directory. Only the
+// user's own files in the user's own directory are used; files of another
+// user and symbolic links are left alone (and reported once).
 #pragma once
 
 #include <chrono>
@@ -52,9 +57,11 @@ class CacheFiles {
  public:
   CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number);
 
-  // At connect: creates the directory (one level), sets the bytes cached to
-  // the total size of the files found and moves the next number above the
-  // highest one found, so new files are replayed after older ones.
+  // At connect: creates the directory (one level, mode 0700), removes the
+  // temporary files of writers that died before renaming them (no process
+  // holds their lock), sets the bytes cached to the total size of the files
+  // found and moves the next number above the highest one found, so new files
+  // are replayed after older ones.
   void StartupScan();
 
   // The cache-file test: true when any cache file waits in the directory.
@@ -64,21 +71,24 @@ class CacheFiles {
   // is listed again only after it changed.
   bool AnyFile();
 
-  // Writes `size` bytes (the send buffer) to a new file under the next free
-  // number. Afterwards, when the bytes cached reach the cap and `disconnected`
-  // is set, the oldest file is deleted. False when no file could be written
-  // (the bytes are then lost; the caller empties the send buffer either way).
+  // Writes `size` bytes (the send buffer) durably to a new file under the
+  // next free number. Afterwards, when `disconnected` is set and the cache
+  // files in the directory (of every proxy) reach the cap, the oldest other
+  // than the new one are deleted until they are under it. False when no file
+  // could be written (the caller then keeps the bytes).
   bool Spill(const uint8_t* data, uint32_t size, bool disconnected);
 
   // The cache files in the order of their numbers. Also recounts the bytes
   // cached from what is found.
   std::vector<CacheFile> ListAndRecount();
 
-  // Opens a listed file for replay, locked against a second replayer. Not
-  // open when it is gone or unreadable for now, or another proxy on the same
-  // directory is replaying it (or has replayed and deleted it since the
-  // listing): a later pass looks again.
-  platform::File OpenForReplay(const CacheFile& file);
+  // Opens a listed file for replay, locked against a second replayer, and
+  // checks that it is whole packets of streamed writes, reading it through
+  // `chunk`; the file is left at its first byte. Not open when it is gone or
+  // unreadable for now, or another proxy on the same directory is replaying
+  // it (or has replayed and deleted it since the listing): a later pass looks
+  // again. Not open either when it failed the check: it is then set aside.
+  platform::File OpenForReplay(const CacheFile& file, uint8_t* chunk, uint32_t chunk_size);
   // After the server confirmed a replayed file: deletes it, while it is still
   // locked so that no other replayer picks it up between. A file that cannot
   // be deleted is remembered as delivered, so that it is neither sent again
@@ -94,8 +104,17 @@ class CacheFiles {
 
  private:
   std::vector<CacheFile> List();
-  bool WriteNumberedFile(const uint8_t* data, uint32_t size);
-  void Purge();
+  // True when the directory is the user's own; reports it once otherwise.
+  bool UsableDirectory();
+  platform::File CreateLockedPart(uint32_t number, std::string* path);
+  // Writes a new file; *number is the number it got.
+  bool WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number);
+  void RemoveStaleParts();
+  // Deletes the oldest files, all but `keep`, until the directory is under the cap.
+  void PurgeToCap(uint32_t keep);
+  // Opens a file of the directory locked, as a replayer or a purge needs it.
+  platform::File OpenLocked(const std::string& path);
+  void SetAside(const CacheFile& file, const char* fault);
   void Forget(const CacheFile& file);
 
   const std::string dir_;
@@ -114,9 +133,14 @@ class CacheFiles {
   bool settled_ = false;
   platform::TimeStamp stamp_;
 
-  // Files that were delivered but could not be deleted: never sent again,
-  // and they do not hold back streamed writes.
-  std::set<uint32_t> delivered_;
+  // Files that were delivered but could not be deleted, or failed the check
+  // but could not be renamed aside: never sent again, and they do not hold
+  // back streamed writes.
+  std::set<uint32_t> left_alone_;
+  // Files of another user already reported, and whether a foreign directory
+  // has been: each is reported once.
+  std::set<uint32_t> reported_;
+  bool reported_dir_ = false;
 };
 
 }  // namespace vorn

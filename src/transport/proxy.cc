@@ -474,14 +474,18 @@ void Proxy::ReplayCacheFiles() {
 }
 
 int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
-  platform::File in = cache_.OpenForReplay(file);
-  // Gone, unreadable for now, or another proxy on the same directory is
-  // sending it: a later pass looks again.
+  platform::File in = cache_.OpenForReplay(file, chunk, kReplayChunkSize);
+  // Gone, unreadable for now, another proxy on the same directory is
+  // sending it (a later pass looks again), or not whole packets of streamed
+  // writes (set aside, never sent).
   if (!in.is_open()) return VORN_OK;
+  // The bytes sent are checked again as they go: the file was checked, but
+  // only what is sent counts.
+  CachePacketCheck check;
   for (;;) {
     long n = in.Read(chunk, kReplayChunkSize);
-    if (n == 0) break;
-    if (n < 0) {
+    if (n == 0 && check.Finish()) break;
+    if (n <= 0 || !check.Feed(chunk, static_cast<uint64_t>(n))) {
       // Part of the file may be on the wire already; only a new connection
       // puts the stream back on a packet boundary. The file stays whole.
       FailConnectionLocked();

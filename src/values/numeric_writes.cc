@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "transport/cache_format.h"
 #include "transport/proxy.h"
 #include "values/value_writes.h"
 #include "values/write_shapes.h"
@@ -36,6 +37,12 @@ int SendSinglePoint(Proxy& proxy, const char* name, const NumericValue* values, 
 int SendData(Proxy& proxy, const uint8_t* data, uint32_t length) {
   // More than the send buffer holds could only be written past it.
   if (length > kSendBufferSize || (length > 0 && data == nullptr)) {
+    return VORN_E_INVALID_ARGUMENT;
+  }
+  // Only whole packets of streamed writes may join the buffer, as a cache
+  // file must hold: a request among them would be answered, and every later
+  // answer would then be taken for the call before it.
+  if (length > 0 && WalkCachePackets(data, length).fault != nullptr) {
     return VORN_E_INVALID_ARGUMENT;
   }
   return proxy.Transact([&](Connection& x) {

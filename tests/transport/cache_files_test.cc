@@ -1,10 +1,13 @@
 // The cache files on a real temporary directory: names, numbering, the
-// start-up scan, spill and purge, and the cheap cache-file test.
+// start-up scan, spill and purge, the cheap cache-file test, the check of a
+// file's packets, permissions and the cap shared by several proxies.
 #include "transport/cache_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -19,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::Concat;
+using testing::MakePacket;
 using testing::TempDir;
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -206,6 +212,152 @@ TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
   EXPECT_FALSE(cache.Spill(bytes, 1, true));
   EXPECT_EQ(cache.bytes_cached(), 0u);
   EXPECT_EQ(cache.next_number(), 3u);
+}
+
+// A streamed single-point write of `body_size` body bytes.
+std::vector<uint8_t> StreamedPacket(size_t body_size) {
+  return MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), 1, 0, 0,
+                    std::vector<uint8_t>(body_size, 0x5A), 0);
+}
+
+TEST(CachePacketCheck, AcceptsWholeStreamedWritePacketsOnly) {
+  std::vector<uint8_t> good = StreamedPacket(30);
+  std::vector<uint8_t> wrong_mark = good;
+  wrong_mark[1] = 0x4F;
+  std::vector<uint8_t> short_length = good;
+  short_length[8] = 8;  // the length field, low byte
+  short_length[9] = 0;
+  std::vector<uint8_t> request =
+      MakePacket(static_cast<uint8_t>(Cmd::kGetRTValue), 1, 0, 0, std::vector<uint8_t>(5, 'p'), 1);
+  std::vector<uint8_t> flagged_write = good;
+  flagged_write[11] = 1;
+  // UpdatePointData travels with reply flag 0 but is answered.
+  std::vector<uint8_t> update = good;
+  update[0] = static_cast<uint8_t>(Cmd::kUpdatePointData);
+  std::vector<uint8_t> cut = Concat({good, good});
+  cut.resize(cut.size() - 5);
+  std::vector<uint8_t> big;
+  while (big.size() <= kMaxCacheFileSize) {
+    std::vector<uint8_t> p = StreamedPacket(kMaxBodySize);
+    big.insert(big.end(), p.begin(), p.end());
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* fault;  // nullptr: whole packets
+    uint64_t packets;
+  } cases[] = {
+      {"empty", {}, nullptr, 0},
+      {"three writes", Concat({good, good, good}), nullptr, 3},
+      {"every streamed write command", {}, nullptr, 0},  // filled below
+      {"zero-filled", std::vector<uint8_t>(4096, 0), "a packet without the protocol mark", 0},
+      {"truncated last packet", cut, "ends inside a packet body", 1},
+      {"cut inside a header", Concat({good, std::vector<uint8_t>(good.begin(), good.begin() + 7)}),
+       "ends inside a packet header", 1},
+      {"request inside", Concat({good, request, good}), "a request packet (reply flag set)", 1},
+      {"write with the reply flag", flagged_write, "a request packet (reply flag set)", 0},
+      {"answered command", Concat({good, update}), "a command that is not a streamed write", 1},
+      {"wrong mark", Concat({good, wrong_mark}), "a packet without the protocol mark", 1},
+      {"length below 12", short_length, "a packet length below 12", 0},
+      {"larger than a send buffer", big, "larger than a send buffer", 16},
+  };
+  for (Cmd c :
+       {Cmd::kSendMultiPoint, Cmd::kSendSinglePoint, Cmd::kInitMultiPoint,
+        Cmd::kSendMultiStringPoint, Cmd::kSendSingleStringPoint, Cmd::kUpdateStringPointData,
+        Cmd::kSendMultiImagePoint, Cmd::kSendSingleImagePoint, Cmd::kUpdateImagePointData}) {
+    std::vector<uint8_t> p = good;
+    p[0] = static_cast<uint8_t>(c);
+    cases[2].bytes.insert(cases[2].bytes.end(), p.begin(), p.end());
+    ++cases[2].packets;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CachePacketWalk walk = WalkCachePackets(c.bytes.data(), c.bytes.size());
+    EXPECT_STREQ(walk.fault, c.fault);
+    EXPECT_EQ(walk.packets, c.packets);
+    // Fed a byte at a time, as a file read in chunks may split anything.
+    CachePacketCheck check;
+    for (uint8_t b : c.bytes) {
+      if (!check.Feed(&b, 1)) break;
+    }
+    check.Finish();
+    EXPECT_STREQ(check.fault(), c.fault);
+    EXPECT_EQ(check.packets(), c.packets);
+  }
+}
+
+TEST(CacheFiles, FilesArePrivateToTheUser) {
+  TempDir dir;
+  std::string sub = dir.path() + "/cache";
+  CacheFiles cache(sub, 100, 1);
+  cache.StartupScan();
+  const uint8_t bytes[] = {1};
+  ASSERT_TRUE(cache.Spill(bytes, 1, false));
+  struct stat st {};
+  ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(CacheFilePath(sub, 1).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(CacheFiles, TheCapCountsTheFilesOfEveryProxyInTheDirectory) {
+  // Two proxies constructed in the same second, both disconnected, writing
+  // 300 KiB files in turn under a 1 MiB cap.
+  TempDir dir;
+  CacheFiles a(dir.path(), 1, 1000), b(dir.path(), 1, 1000);
+  a.StartupScan();
+  b.StartupScan();
+  std::vector<uint8_t> bytes(300 * 1024, 0x11);
+  uint32_t size = static_cast<uint32_t>(bytes.size());
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE((i % 2 == 0 ? a : b).Spill(bytes.data(), size, true));
+    uint64_t total = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) total += e.file_size();
+    // Under the cap, but for the file the spill just wrote.
+    EXPECT_LT(total, kBytesPerMiB + size) << "after spill " << i;
+  }
+  // The oldest went: the newest three remain, numbered 1007 to 1009.
+  EXPECT_EQ(Numbers(a), (std::vector<uint32_t>{1007, 1008, 1009}));
+}
+
+TEST(CacheFiles, StartupRemovesPartFilesNobodyHoldsAndKeepsHeldOnes) {
+  TempDir dir;
+  // A writer killed before its rename left 5.cache.part; 6.cache.part is
+  // being written right now by a live one, which holds its lock.
+  WriteFile(dir.path() + "/5.cache.part", std::string(100, 'x'));
+  WriteFile(dir.path() + "/6.cache.part", std::string(100, 'y'));
+  WriteFile(dir.path() + "/notes.cache.part", "not ours to judge");
+  int held = ::open((dir.path() + "/6.cache.part").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  CacheFiles cache(dir.path(), 100, 1);
+  cache.StartupScan();
+  ::close(held);
+  EXPECT_FALSE(fs::exists(dir.path() + "/5.cache.part"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/6.cache.part"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/notes.cache.part"));
+  EXPECT_EQ(cache.bytes_cached(), 0u) << "part files are not cache files";
+}
+
+TEST(CacheFiles, AFileThatFailsTheCheckIsSetAsideAndNeverCounted) {
+  TempDir dir;
+  WriteFile(dir.path() + "/5.cache", std::string(64, '\0'));
+  std::vector<uint8_t> good = StreamedPacket(20);
+  WriteFile(dir.path() + "/6.cache", std::string(good.begin(), good.end()));
+  CacheFiles cache(dir.path(), 100, 1);
+  cache.StartupScan();
+  std::vector<CacheFile> files = cache.ListAndRecount();
+  ASSERT_EQ(files.size(), 2u);
+  uint8_t chunk[16];  // smaller than a packet: the check runs across reads
+  EXPECT_FALSE(cache.OpenForReplay(files[0], chunk, sizeof chunk).is_open());
+  EXPECT_EQ(ReadFile(dir.path() + "/5.cache.bad"), std::string(64, '\0'));
+  platform::File in = cache.OpenForReplay(files[1], chunk, sizeof chunk);
+  ASSERT_TRUE(in.is_open());
+  EXPECT_EQ(in.Read(chunk, 12), 12) << "left at its first byte";
+  EXPECT_EQ(chunk[0], static_cast<uint8_t>(Cmd::kSendSinglePoint));
+  in.Close();
+  EXPECT_EQ(Numbers(cache), std::vector<uint32_t>{6});
+  EXPECT_EQ(cache.bytes_cached(), good.size());
 }
 
 // Long enough for the cache-file test to look at the directory again.

@@ -1,0 +1,235 @@
+// The cache directory as outside input, against the in-process devserver:
+// files that are not whole streamed writes are set aside and never sent,
+// links and other users' files are left alone, and SendData takes whole
+// streamed writes only. Afterwards the proxy writes and reads in step.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "VornProxyApi.h"
+#include "support/dev_fixture.h"
+#include "support/scripted_peer.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace vorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBaseTime = 1700000000;
+
+// One streamed single-point write of values first .. first+n-1.
+std::vector<uint8_t> Values(const std::string& point, uint32_t first, uint32_t n) {
+  std::vector<uint8_t> body = BuildBody([&](WireWriter& w) {
+    w.Str(point);
+    for (uint32_t i = first; i < first + n; ++i) {
+      w.U32(kBaseTime + i);
+      w.F64(i);
+      w.U16(0);
+    }
+  });
+  return MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), static_cast<uint16_t>(n), 0, 0,
+                    body, 0);
+}
+
+std::vector<uint8_t> ReadRequest(const std::string& point) {
+  return MakePacket(static_cast<uint8_t>(Cmd::kGetRTValue), 1, 0, 0,
+                    BuildBody([&](WireWriter& w) { w.Str(point); }), 1);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool NoCacheFileLeft(const std::string& dir) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() == ".cache") return false;
+  }
+  return true;
+}
+
+std::vector<double> History(dev::DevServer& server, const std::string& point) {
+  return server.store().Locked([&](dev::StoreData& d) {
+    std::vector<double> out;
+    auto it = d.points.find(point);
+    if (it != d.points.end()) {
+      for (const auto& r : it->second.history) out.push_back(r.value);
+    }
+    return out;
+  });
+}
+
+// The library's messages while it lives.
+class LogCapture {
+ public:
+  LogCapture() { VornSetLogHandler(&LogCapture::Add, this); }
+  ~LogCapture() { VornSetLogHandler(nullptr, nullptr); }
+  bool Has(const std::string& part) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const std::string& m : messages_) {
+      if (m.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void Add(void* self, const char* message) {
+    auto* capture = static_cast<LogCapture*>(self);
+    std::lock_guard<std::mutex> lock(capture->mu_);
+    capture->messages_.push_back(message);
+  }
+  std::mutex mu_;
+  std::vector<std::string> messages_;
+};
+
+uint32_t ConnectCaching(const std::string& dir, uint16_t port) {
+  uint32_t key = 0;
+  EXPECT_EQ(InitCommunicationKey(&key, 1, dir.c_str(), 10), VORN_OK);
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_OK);
+  return key;
+}
+
+// A write, then a read of the same point: both answered, and the read's
+// answer is its own (nothing before it put the answers out of step).
+void ExpectWritesAndReadsInStep(uint32_t key, uint32_t value) {
+  std::vector<uint8_t> write = Values("p", value, 1);
+  EXPECT_EQ(SendData(key, write.data(), static_cast<uint32_t>(write.size())), VORN_OK);
+  NumericValue v{};
+  EXPECT_EQ(GetRTValue(key, "p", &v), VORN_OK);
+  double got = v.value;  // a packed field: copied, not bound to a reference
+  EXPECT_EQ(got, value);
+}
+
+TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent) {
+  std::vector<uint8_t> cut = Values("q", 0, 4);
+  cut.resize(cut.size() - 3);
+  std::vector<uint8_t> wrong_mark = Values("q", 0, 1);
+  wrong_mark[1] = 0;
+  std::vector<uint8_t> short_length = Values("q", 0, 1);
+  short_length[8] = 11;
+  short_length[9] = 0;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"zero-filled", std::vector<uint8_t>(8192, 0)},
+      {"truncated last packet", Concat({Values("q", 0, 2), cut})},
+      {"request inside", Concat({Values("q", 0, 1), ReadRequest("p"), Values("q", 1, 1)})},
+      {"wrong mark", Concat({Values("q", 0, 1), wrong_mark})},
+      {"length below 12", short_length},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    std::unique_ptr<dev::DevServer> server = StartDevServer();
+    ASSERT_NE(server, nullptr);
+    TempDir dir;
+    WriteBytes(dir.File("1.cache"), Values("p", 0, 3));
+    WriteBytes(dir.File("2.cache"), c.bytes);
+    WriteBytes(dir.File("3.cache"), Values("p", 3, 3));
+    uint32_t key = ConnectCaching(dir.path(), server->port());
+    ASSERT_TRUE(WaitUntil([&] { return NoCacheFileLeft(dir.path()); }));
+    EXPECT_EQ(ReadBytes(dir.File("2.cache.bad")), c.bytes) << "set aside unchanged";
+    EXPECT_TRUE(log.Has(dir.File("2.cache"))) << "reported";
+    ExpectWritesAndReadsInStep(key, 6);
+    EXPECT_EQ(History(*server, "p"), (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(History(*server, "q").empty()) << "nothing of the file was sent";
+    dev::CounterSnapshot counters = server->counters();
+    EXPECT_EQ(counters.connections_accepted, 1u);
+    EXPECT_EQ(counters.malformed_packets, 0u);
+    EXPECT_EQ(DisposeKey(key), VORN_OK);
+  }
+}
+
+TEST(CacheReplayTrust, LinksAndOtherUsersFilesAreNeitherSentNorTouched) {
+  struct Case {
+    const char* name;
+    bool needs_root;  // to give a file to another user
+  } cases[] = {{"symbolic link", false}, {"another user's file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) {
+      GTEST_LOG_(INFO) << "skipped: only root can give a file to another user";
+      continue;
+    }
+    LogCapture log;
+    std::unique_ptr<dev::DevServer> server = StartDevServer();
+    ASSERT_NE(server, nullptr);
+    TempDir dir, elsewhere;
+    std::vector<uint8_t> secret = Values("secret", 0, 1);
+    std::string target = elsewhere.File("target");
+    WriteBytes(target, secret);
+    if (c.needs_root) {
+      WriteBytes(dir.File("5.cache"), secret);
+      ASSERT_EQ(::chown(dir.File("5.cache").c_str(), 65534, 65534), 0);
+    } else {
+      fs::create_symlink(target, dir.File("5.cache"));
+    }
+    WriteBytes(dir.File("9.cache"), Values("p", 0, 1));
+    uint32_t key = ConnectCaching(dir.path(), server->port());
+    // 9 is replayed after 5 would have been.
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(dir.File("9.cache")); }));
+    ExpectWritesAndReadsInStep(key, 1);
+    EXPECT_TRUE(fs::is_symlink(dir.File("5.cache")) || fs::is_regular_file(dir.File("5.cache")));
+    EXPECT_EQ(ReadBytes(target), secret);
+    EXPECT_TRUE(History(*server, "secret").empty());
+    if (c.needs_root) {
+      EXPECT_TRUE(log.Has(dir.File("5.cache")));
+    }
+    EXPECT_EQ(DisposeKey(key), VORN_OK);
+  }
+}
+
+TEST(CacheReplayTrust, ADirectoryOfAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a directory to another user";
+  LogCapture log;
+  std::unique_ptr<dev::DevServer> server = StartDevServer();
+  ASSERT_NE(server, nullptr);
+  TempDir dir;
+  WriteBytes(dir.File("9.cache"), Values("q", 0, 1));
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  uint32_t key = ConnectCaching(dir.path(), server->port());
+  EXPECT_TRUE(log.Has("is not a directory of this user"));
+  // Its file holds no write back, and is never sent.
+  ExpectWritesAndReadsInStep(key, 1);
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+  EXPECT_TRUE(fs::exists(dir.File("9.cache")));
+  EXPECT_TRUE(History(*server, "q").empty());
+}
+
+TEST(SendDataCheck, TakesWholeStreamedWritesOnly) {
+  std::unique_ptr<dev::DevServer> server = StartDevServer();
+  ASSERT_NE(server, nullptr);
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", server->port()), VORN_OK);
+  ExpectWritesAndReadsInStep(key, 1);
+  std::vector<uint8_t> cut = Values("p", 0, 2);
+  cut.pop_back();
+  for (const std::vector<uint8_t>& bytes :
+       {ReadRequest("p"), Concat({Values("p", 7, 1), ReadRequest("p")}), cut,
+        std::vector<uint8_t>(64, 0)}) {
+    EXPECT_EQ(SendData(key, bytes.data(), static_cast<uint32_t>(bytes.size())),
+              VORN_E_INVALID_ARGUMENT);
+  }
+  ExpectWritesAndReadsInStep(key, 2);
+  EXPECT_EQ(History(*server, "p"), (std::vector<double>{1, 2}));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+}  // namespace
+}  // namespace vorn::testing
