@@ -52,13 +52,13 @@ void DevServer::Stop() {
     std::lock_guard<std::mutex> conns_lock(conns_mu_);
     for (auto& c : conns_) {
       c->dropped = true;
-      ShutdownSocket(c->fd);
+      platform::Shutdown(c->socket);
     }
     conns.swap(conns_);
   }
   for (auto& c : conns) {
     c->thread.join();
-    CloseSocket(c->fd);
+    platform::CloseSocket(c->socket);
   }
 }
 
@@ -68,7 +68,7 @@ void DevServer::DropAllConnections() {
     for (auto& c : conns_) {
       if (c->done) continue;
       c->dropped = true;
-      ShutdownSocket(c->fd);
+      platform::Shutdown(c->socket);
     }
   }
   faults_.WakeAll();
@@ -76,11 +76,12 @@ void DevServer::DropAllConnections() {
 
 void DevServer::AcceptLoop() {
   while (!stopping_) {
-    WaitResult w = WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
+    platform::WaitResult w =
+        platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1));
     if (stopping_) break;
-    if (w != WaitResult::kReady) continue;
-    int fd = listener_.Accept();
-    if (fd < 0) {
+    if (w != platform::WaitResult::kReady) continue;
+    platform::SocketHandle socket = listener_.Accept();
+    if (socket == platform::kInvalidSocket) {
       // Out of descriptors or an aborted handshake: do not spin on it.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
@@ -89,7 +90,7 @@ void DevServer::AcceptLoop() {
     ReapFinishedLocked();
     auto conn = std::make_unique<Connection>();
     conn->id = next_id_++;
-    conn->fd = fd;
+    conn->socket = socket;
     Connection* c = conn.get();
     conns_.push_back(std::move(conn));
     counters_.ConnectionOpened();
@@ -103,7 +104,7 @@ void DevServer::ReapFinishedLocked() {
   for (auto it = conns_.begin(); it != conns_.end();) {
     if ((*it)->done) {
       (*it)->thread.join();
-      CloseSocket((*it)->fd);
+      platform::CloseSocket((*it)->socket);
       it = conns_.erase(it);
     } else {
       ++it;
@@ -119,7 +120,7 @@ void DevServer::Serve(Connection& conn) {
   Frame frame;
   bool open = true;
   while (open && !conn.dropped) {
-    long n = ReceiveSome(conn.fd, buf.data(), buf.size());
+    long n = platform::ReceiveBlocking(conn.socket, buf.data(), buf.size());
     if (n <= 0) break;
     counters_.BytesReceived(static_cast<uint64_t>(n));
     framer.Feed(buf.data(), static_cast<size_t>(n));
@@ -137,9 +138,9 @@ void DevServer::Serve(Connection& conn) {
       }
     }
   }
-  // The fd stays open until the thread is joined, so a concurrent
-  // DropAllConnections never shuts down a reused descriptor.
-  ShutdownSocket(conn.fd);
+  // The socket stays open until the thread is joined, so a concurrent
+  // DropAllConnections never shuts down a reused handle.
+  platform::Shutdown(conn.socket);
   counters_.ConnectionClosed();
   conn.done = true;
 }
@@ -185,7 +186,7 @@ bool DevServer::SendAnswer(Connection& conn, const std::vector<std::vector<uint8
   size_t n = packets.size();
   if (cut_after && *cut_after < n) n = *cut_after;
   for (size_t i = 0; i < n; ++i) {
-    if (!SendAll(conn.fd, packets[i].data(), packets[i].size())) return false;
+    if (!platform::SendAll(conn.socket, packets[i].data(), packets[i].size())) return false;
     counters_.PacketSent(packets[i].size());
   }
   return !cut_after;

@@ -36,8 +36,8 @@
 #include "devserver/fault_injector.h"
 #include "devserver/handler_table.h"
 #include "devserver/packet_framer.h"
-#include "devserver/posix_socket.h"
 #include "devserver/store.h"
+#include "platform/net.h"
 
 namespace vorn::dev {
 
@@ -110,7 +110,7 @@ class DevServer {
  private:
   struct Connection {
     uint64_t id = 0;
-    int fd = -1;
+    platform::SocketHandle socket = platform::kInvalidSocket;
     std::atomic<bool> dropped{false};  // a hook or Stop closed it
     std::atomic<bool> done{false};     // its thread has finished
     std::thread thread;
@@ -133,8 +133,8 @@ class DevServer {
   HandlerTable handlers_;
   FaultInjector faults_;
 
-  Listener listener_;
-  WakePipe wake_;
+  platform::Listener listener_;
+  platform::Waker wake_;
   std::thread accept_thread_;
   std::atomic<bool> stopping_{false};
   std::mutex lifecycle_mu_;  // serialises Start and Stop

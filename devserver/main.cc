@@ -1,11 +1,8 @@
-// vorn-devserver: runs the devserver until SIGINT or SIGTERM.
+// vorn-devserver: runs the devserver until Ctrl-C (SIGINT) or SIGTERM.
 //
 //   vorn-devserver --port N [--port-file FILE] [--users FILE]
 //                  [--access open|login] [--list-packet-records N]
 //                  [--host 127.0.0.1]
-#include <pthread.h>
-#include <signal.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 
 #include "devserver/dev_server.h"
 #include "devserver/users_file.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -115,13 +113,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorn-devserver: warning: login required but no users given\n");
   }
 
-  // Block the stop signals in every thread (the server's threads inherit the
-  // mask) and take them in main with sigwait.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Before the server's threads start, so only main takes the stop request.
+  vorn::platform::PrepareForStopRequest();
 
   vorn::dev::DevServer server(args.options);
   if (!server.Start(&error)) {
@@ -136,8 +129,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(server.port()));
   std::fflush(stdout);
 
-  int sig = 0;
-  sigwait(&stop_signals, &sig);
+  vorn::platform::WaitForStopRequest();
   server.Stop();
   std::printf("vorn-devserver stopped\n");
   return 0;

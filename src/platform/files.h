@@ -1,7 +1,7 @@
 // Operating-system file primitives for the store-and-forward cache: directory
 // creation, listing, deletion, sizes, the directory's change time, and plain
 // whole-file writing and chunked reading. files_posix.cc holds the POSIX
-// version; a Windows one can sit beside it without touching the callers.
+// version, files_windows.cc the Win32 one.
 #pragma once
 
 #include <cstddef>
@@ -68,7 +68,7 @@ class File {
   // Opens an existing file for reading.
   static File OpenForReading(const std::string& path);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kClosed; }
   // Writes all bytes. False on any failure (a full disk, for example).
   bool WriteAll(const void* data, size_t size);
   // Reads up to `size` bytes: the number read, 0 at the end, -1 on failure.
@@ -82,8 +82,10 @@ class File {
   void Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  // A POSIX descriptor or a Win32 handle; -1 is invalid for both.
+  static constexpr intptr_t kClosed = -1;
+  explicit File(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_ = kClosed;
 };
 
 }  // namespace vorn::platform

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include "support/os.h"
 
 namespace vorn::global {
 namespace {
@@ -14,26 +17,23 @@ namespace {
 class ZoneTest : public ::testing::Test {
  protected:
   void UseZone(const char* tz) {
-    ::setenv("TZ", tz, 1);
-    ::tzset();
+    vorn::testing::SetEnv("TZ", tz);
+    vorn::testing::ReloadTimeZone();
   }
   void SetUp() override { UseZone("EST5"); }  // UTC-5, no daylight saving
   void TearDown() override {
-    ::unsetenv("TZ");
-    ::tzset();
+    vorn::testing::UnsetEnv("TZ");
+    vorn::testing::ReloadTimeZone();
   }
 };
 
 // Seconds since 1970 of a UTC date and time.
 int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return static_cast<int64_t>(::timegm(&tm));
+  using namespace std::chrono;
+  const sys_days date =
+      year_month_day(std::chrono::year(year), std::chrono::month(month), std::chrono::day(day));
+  return duration_cast<seconds>(date.time_since_epoch()).count() + hour * 3600 + minute * 60 +
+         second;
 }
 
 constexpr int64_t kEst = 5 * 3600;  // local EST5 time plus this is UTC

@@ -93,6 +93,7 @@ TEST(Reconnect, CallInFlightOutlivesDisposeAndTheProxyDiesOnce) {
   EXPECT_EQ(out.find("VornProxyApi dispose.", first + 1), std::string::npos);
 }
 
+// The process's open descriptors, or 0 where /proc does not list them.
 size_t OpenDescriptors() {
   size_t n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
@@ -103,7 +104,8 @@ size_t OpenDescriptors() {
 }
 
 TEST(Reconnect, RacingConnectsInstallOneSocketAndLeakNone) {
-  dev::Listener listener;
+  if (OpenDescriptors() == 0) GTEST_SKIP() << "no /proc/self/fd to count open sockets in";
+  platform::Listener listener;
   ASSERT_TRUE(listener.Open("127.0.0.1", 0, nullptr));
   std::string port = std::to_string(listener.port());
   const size_t before = OpenDescriptors();

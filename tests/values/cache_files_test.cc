@@ -2,9 +2,7 @@
 // start-up scan, spill and purge, and the cheap cache-file test.
 #include "transport/cache_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
+#include "support/os.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -39,16 +39,16 @@ std::vector<uint32_t> Numbers(CacheFiles& cache) {
 // Moves a directory's change time into the past, as if nothing had happened
 // in it for a while.
 void AgeDirectory(const std::string& dir) {
-  timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 123}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+  ASSERT_TRUE(testing::SetDirectoryChangeTime(dir, platform::WallClock().sec - 60, 123));
 }
 
 TEST(CacheFileNames, PathsAndNumbers) {
-  EXPECT_EQ(CacheFilePath("/var/cache", 1718000000), "/var/cache/1718000000.cache");
+  const std::string sep(1, platform::kPathSeparator);
+  EXPECT_EQ(CacheFilePath("cache", 1718000000), "cache" + sep + "1718000000.cache");
   // A directory ending with the separator is not given a second one.
-  EXPECT_EQ(CacheFilePath("/var/cache/", 7), "/var/cache/7.cache");
+  EXPECT_EQ(CacheFilePath("cache" + sep, 7), "cache" + sep + "7.cache");
   // Numbers are written as signed text, as the names have always been.
-  EXPECT_EQ(CacheFilePath("d", 0xFFFFFFFBu), "d/-5.cache");
+  EXPECT_EQ(CacheFilePath("d", 0xFFFFFFFBu), "d" + sep + "-5.cache");
 
   struct Case {
     const char* name;
@@ -257,15 +257,14 @@ TEST(CacheFileTest, DoesNotTrustAChangeTimeTooRecentToBeFinal) {
   // never trusted.
   TempDir dir;
   CacheFiles cache(dir.path(), 10, 1);
-  timespec fresh[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), fresh, 0), 0);
-  struct stat before {};
-  ASSERT_EQ(::stat(dir.path().c_str(), &before), 0);
+  const platform::TimeStamp now = platform::WallClock();
+  ASSERT_TRUE(testing::SetDirectoryChangeTime(dir.path(), now.sec, now.nsec));
+  platform::TimeStamp before;
+  ASSERT_TRUE(platform::DirectoryChangeTime(dir.path(), &before));
   EXPECT_FALSE(cache.AnyFile());
 
   WriteFile(dir.path() + "/5.cache", "x");
-  timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), same, 0), 0);
+  ASSERT_TRUE(testing::SetDirectoryChangeTime(dir.path(), before.sec, before.nsec));
   PastRecheck();
   EXPECT_TRUE(cache.AnyFile());
 }
