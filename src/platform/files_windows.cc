@@ -19,8 +19,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr int64_t kEpochDifference100ns = 116444736000000000LL;
 
 TimeStamp FromFileTime(const FILETIME& ft) {
-  const int64_t t = (static_cast<int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) -
-                    kEpochDifference100ns;
+  const int64_t t =
+      (static_cast<int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kEpochDifference100ns;
   return TimeStamp{t / 10000000, (t % 10000000) * 100};
 }
 

@@ -281,8 +281,7 @@ Waker::Waker() {
   const auto* a = reinterpret_cast<sockaddr*>(&addr);
   if (socket_ == kInvalidSocket || ::bind(sys::Native(socket_), a, sizeof addr) != 0 ||
       ::getsockname(sys::Native(socket_), reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-      ::connect(sys::Native(socket_), a, sizeof addr) != 0 ||
-      !sys::SetNonBlocking(socket_, true)) {
+      ::connect(sys::Native(socket_), a, sizeof addr) != 0 || !sys::SetNonBlocking(socket_, true)) {
     CloseSocket(socket_);
     socket_ = kInvalidSocket;
   }
