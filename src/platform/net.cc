@@ -16,15 +16,23 @@ namespace vorn::platform {
 namespace {
 std::mutex g_library_mu;
 std::atomic<bool> g_library_started{false};
+std::atomic<MessageSink> g_message_sink{nullptr};
 }  // namespace
+
+void SetMessageSink(MessageSink sink) { g_message_sink = sink; }
 
 #ifdef _WIN32
 
 bool StartSocketLibrary() {
   std::lock_guard<std::mutex> lock(g_library_mu);
   // The start message is part of the library's documented output.
-  std::printf("MAKEWORD(2,2) \n");
-  std::fflush(stdout);
+  constexpr char kStartMessage[] = "MAKEWORD(2,2) \n";
+  if (MessageSink sink = g_message_sink.load()) {
+    sink(kStartMessage);
+  } else {
+    std::fputs(kStartMessage, stdout);
+    std::fflush(stdout);
+  }
   WSADATA data;
   const bool ok = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
   // Each successful start is one reference; clean a second one up at once.

@@ -30,6 +30,11 @@ void StopSocketLibrary();
 // Starts the socket library unless it is running: the DLL starts it when it
 // is loaded, statically linked programs at their first socket.
 void EnsureSocketLibrary();
+// Where the start message goes: the library's message routing registers
+// itself here (it sits above this layer); until then it goes to standard
+// output.
+using MessageSink = void (*)(const char* text);
+void SetMessageSink(MessageSink sink);
 
 // The thread's last error: errno on POSIX. Windows codes that the library
 // itself sets are given by their meaning.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/system.h"
 #include "support/os.h"
 
 namespace vorn::global {
@@ -89,8 +90,7 @@ TEST_F(ZoneTest, RefusedTextsGiveZero) {
 
 TEST_F(ZoneTest, TimeAloneIsToday) {
   const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  ::localtime_r(&now, &today);
+  const std::tm today = platform::LocalTime(now);
   struct Case {
     const char* text;
     int hour, minute, second;
