@@ -51,8 +51,7 @@ void DevServer::Stop() {
   {
     std::lock_guard<std::mutex> conns_lock(conns_mu_);
     for (auto& c : conns_) {
-      c->dropped = true;
-      platform::Shutdown(c->socket);
+      Drop(*c);
     }
     conns.swap(conns_);
   }
@@ -67,11 +66,16 @@ void DevServer::DropAllConnections() {
     std::lock_guard<std::mutex> lock(conns_mu_);
     for (auto& c : conns_) {
       if (c->done) continue;
-      c->dropped = true;
-      platform::Shutdown(c->socket);
+      Drop(*c);
     }
   }
   faults_.WakeAll();
+}
+
+void DevServer::Drop(Connection& c) {
+  c.dropped = true;
+  platform::Shutdown(c.socket);
+  c.wake.Notify();
 }
 
 void DevServer::AcceptLoop() {
@@ -120,6 +124,10 @@ void DevServer::Serve(Connection& conn) {
   Frame frame;
   bool open = true;
   while (open && !conn.dropped) {
+    if (platform::WaitReadableOrWoken(conn.socket, conn.wake, std::chrono::milliseconds(-1)) !=
+        platform::WaitResult::kReady) {
+      break;  // dropped
+    }
     long n = platform::ReceiveBlocking(conn.socket, buf.data(), buf.size());
     if (n <= 0) break;
     counters_.BytesReceived(static_cast<uint64_t>(n));

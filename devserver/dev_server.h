@@ -112,12 +112,17 @@ class DevServer {
     uint64_t id = 0;
     platform::SocketHandle socket = platform::kInvalidSocket;
     std::atomic<bool> dropped{false};  // a hook or Stop closed it
-    std::atomic<bool> done{false};     // its thread has finished
+    // Wakes the connection's thread when it is dropped: a shutdown alone
+    // does not end a receive that is already waiting on Windows.
+    platform::Waker wake;
+    std::atomic<bool> done{false};  // its thread has finished
     std::thread thread;
   };
 
   void AcceptLoop();
   void ReapFinishedLocked();
+  // Marks a connection dropped, shuts its socket down and wakes its thread.
+  void Drop(Connection& c);
   void Serve(Connection& conn);
   // False when the connection must close.
   bool HandlePacket(Connection& conn, Session& session, const Frame& frame);

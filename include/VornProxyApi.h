@@ -1181,6 +1181,40 @@ VORN_API int32_t VORN_CALL MxFlushUniversalRecord(uint32_t handle);
 /* 1 when the handle names a feed, else 0. */
 VORN_API int32_t VORN_CALL ISMxUniversalConnected(uint32_t handle);
 
+/* ------------------------------------------------------------------------ */
+/* Library extensions: result texts, version, messages                      */
+/* ------------------------------------------------------------------------ */
+
+/* A short English text for a result code: the library's VORN_E_* codes, the
+ * Basic Data decoder and Snappy codes, and the statuses the devserver puts in
+ * its replies. A code the library does not know gives a text saying so. The
+ * text is static: never free or change it. Some values have two meanings
+ * (-1 is a refused login from the devserver and the decoder's "no data";
+ * 1 and 2 are Snappy statuses and may also be statuses of another server);
+ * their text names both. */
+VORN_API const char* VORN_CALL VornResultText(int32_t code);
+
+/* The library's version as "MAJOR.MINOR.PATCH" (static text). Compare it
+ * with VORN_PROXY_API_VERSION_* to detect a header and library mismatch. */
+VORN_API const char* VORN_CALL VornVersion(void);
+
+/* Receives one message of the library: context as given to
+ * VornSetLogHandler, message a NUL-terminated text without line end, valid
+ * only during the call. */
+typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
+
+/* Routes the library's few messages (a proxy disposed of, a failed send, the
+ * global connection's connect messages). By default they are printed to
+ * standard output. With a handler set, each goes to handler(context, text)
+ * instead, on the thread that produced it, possibly on several threads at
+ * once. VornSetLogHandler(NULL, NULL) silences them. Once this call returns
+ * the previous handler is no longer called, so its context may be freed. A
+ * handler runs while library locks are held: it must return soon and call
+ * no export of this library.
+ * The environment variable VORN_LOG, read when the library is loaded, gives
+ * the start: "stdout" (the default), "stderr" or "off". */
+VORN_API void VORN_CALL VornSetLogHandler(VornLogHandler handler, void* context);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

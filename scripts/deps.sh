@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need, when any is missing.
+# Installs the Debian packages a task needs, when any is missing:
+#   scripts/deps.sh        everything the build and the tests need
+#   scripts/deps.sh demo   only what scripts/demo needs (compiler, CMake,
+#                          Ninja, Snappy, and the header-only parser and JSON
+#                          writer vornctl is built with)
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang-14 libgtest-dev libgmock-dev libbenchmark-dev
-      libsnappy-dev libfuzzer-14-dev ccache binutils clang-format-14 git fpc python3)
+demo=(cmake ninja-build g++ libsnappy-dev libcli11-dev nlohmann-json3-dev)
+pkgs=("${demo[@]}" clang-14 libgtest-dev libgmock-dev libbenchmark-dev libfuzzer-14-dev ccache
+      binutils clang-format-14 git pkg-config fpc python3)
+[ "${1:-}" = demo ] && pkgs=("${demo[@]}")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,10 +1,10 @@
 #include "global/global_connection.h"
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
 #include "VornProxyApi.h"
+#include "api/log.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
 #include "global/name_maps.h"
@@ -46,16 +46,14 @@ int ConnectRedundant(State& s) {
   char port[kConfigValueSize];
   ReadConfigText("IP2", host);
   ReadConfigText("Port2", port);
-  std::printf("Connect redundancy %s : %s \n", host, port);
-  std::fflush(stdout);
+  vorn::LogMessage("Connect redundancy %s : %s \n", host, port);
   rc = ::ConnectToServer(key, host, PortOf(port));
   if (rc != VORN_OK) {
     ::DisposeKey(key);
     return rc;
   }
   s.redundant = key;
-  std::printf("Connected successed.%d ", static_cast<int>(key));
-  std::fflush(stdout);
+  vorn::LogMessage("Connected successed.%d ", static_cast<int>(key));
   return VORN_OK;
 }
 
@@ -71,9 +69,8 @@ int GlobalConnect(const char* host, int32_t port) {
   if (rc != VORN_OK) return rc;
   rc = ::ConnectToServer(key, host, static_cast<uint16_t>(port));
   if (rc != VORN_OK) {
-    std::printf("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
-                static_cast<int>(port), rc);
-    std::fflush(stdout);
+    vorn::LogMessage("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
+                     static_cast<int>(port), rc);
     ::DisposeKey(key);
     return rc;
   }

@@ -1,7 +1,6 @@
 #include "transport/cache_files.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 
@@ -41,21 +40,6 @@ std::string CacheFilePath(const std::string& dir, uint32_t number) {
   std::string path = dir;
   if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
   return path + name;
-}
-
-bool ParseCacheFileName(std::string_view name, uint32_t* number) {
-  std::string_view suffix(kCacheFileSuffix);
-  if (name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
-    return false;
-  }
-  std::string_view digits = name.substr(0, name.size() - suffix.size());
-  // Only what "%d" writes: an optional minus sign, then digits.
-  if (digits.front() == '+' || digits.back() < '0' || digits.back() > '9') return false;
-  int32_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
-  *number = static_cast<uint32_t>(value);
-  return true;
 }
 
 CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)

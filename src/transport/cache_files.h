@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "transport/cache_format.h"
 
 namespace vorn {
 
 class Exchange;
 class VornProxyApi;
 
-inline constexpr char kCacheFileSuffix[] = ".cache";
 // The replay reads files through a buffer of this size.
 inline constexpr uint32_t kReplayChunkSize = 24000;
 inline constexpr uint64_t kBytesPerMiB = 1048576;
@@ -42,9 +42,6 @@ inline constexpr std::chrono::milliseconds kRecheckInterval{10};
 // The path of cache file `number` in `dir`: "<dir>/<number>.cache", without
 // doubling a separator that ends `dir`.
 std::string CacheFilePath(const std::string& dir, uint32_t number);
-// The number of a cache file name ("-5.cache" is 4294967291), or false for a
-// name that is not a signed 32-bit decimal number followed by ".cache".
-bool ParseCacheFileName(std::string_view name, uint32_t* number);
 
 struct CacheFile {
   uint32_t number = 0;

@@ -1,9 +1,9 @@
 #include "transport/proxy.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "VornProxyApi.h"
+#include "api/log.h"
 
 namespace vorn {
 namespace {
@@ -26,8 +26,7 @@ VornProxyApi::VornProxyApi(bool use_cache, const char* cache_dir, uint32_t cache
       cache_(cache_dir_, cache_cap_mib_, construction_time_) {}
 
 VornProxyApi::~VornProxyApi() {
-  std::printf("VornProxyApi dispose.");
-  std::fflush(stdout);
+  LogMessage("VornProxyApi dispose.");
   Stop();
   SocketClose(socket_);
   Wipe(password_);
@@ -155,8 +154,7 @@ int VornProxyApi::SendAllLocked(const uint8_t* data, uint32_t length) {
                   [&](uint32_t done) { return SocketSend(socket_, data + done, length - done); })) {
     return VORN_OK;
   }
-  std::printf("%d \n", static_cast<int>(last));
-  std::fflush(stdout);
+  LogMessage("%d \n", static_cast<int>(last));
   FailConnectionLocked();
   return VORN_E_TRANSPORT;
 }

@@ -1,0 +1,13 @@
+// The library's few messages (a proxy disposed of, a failed send, the global
+// connection's connect messages). They go to standard output unless the host
+// routes them elsewhere with VornSetLogHandler or the VORN_LOG variable.
+#pragma once
+
+namespace vorn {
+
+// Formats one message and hands it to the current destination. Standard
+// output and standard error receive the text exactly as formatted; a
+// handler receives it without trailing spaces and line end.
+void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vorn

@@ -1,0 +1,130 @@
+// The library's own exports beside the system's: result texts, version and
+// the routing of its messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VornProxyApi.h"
+#include "devserver/status.h"
+#include "support/config_dir.h"
+
+namespace {
+
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+const std::string kUnknown = VornResultText(123456);
+
+TEST(ResultTextTest, EveryCodeHasItsOwnText) {
+  // The codes the header defines and the statuses the devserver answers with.
+  const std::vector<int32_t> codes = {
+      VORN_OK,
+      VORN_E_NOT_STARTED,
+      VORN_E_TRANSPORT,
+      VORN_E_NO_CONNECTION,
+      VORN_E_CAPACITY,
+      VORN_E_KEY,
+      VORN_E_TIME_RANGE,
+      VORN_E_INVALID_ARGUMENT,
+      VORN_E_BAD_REPLY,
+      VORN_E_INTERNAL,
+      VORN_E_BD_NO_INPUT,
+      VORN_E_BD_TREE_OVERFLOW,
+      VORN_E_BD_SHORT_PLAIN,
+      VORN_E_BD_TOO_LARGE,
+      VORN_E_BD_TOO_MANY_RECORDS,
+      VORN_E_BD_COUNT_MISMATCH,
+      VORN_E_BD_BAD_VERSION,
+      VORN_E_BD_MANTISSA_TOO_LONG,
+      VORN_E_BD_TIME_SYMBOL_TOO_HIGH,
+      VORN_E_SNAPPY_INVALID_INPUT,
+      VORN_E_SNAPPY_BUFFER_TOO_SMALL,
+      vorn::dev::kStatusLoginFailed,
+      vorn::dev::kStatusNotLoggedIn,
+      vorn::dev::kStatusUnknownCommand,
+      vorn::dev::kStatusBadRequest,
+      vorn::dev::kStatusAnswerTooLarge,
+      vorn::dev::kStatusNoSuchPoint,
+      vorn::dev::kStatusBadTimeRange,
+      vorn::dev::kStatusExists,
+      vorn::dev::kStatusNotFound,
+      vorn::dev::kStatusInUse,
+  };
+  std::set<std::string> seen;
+  for (int32_t code : codes) {
+    const char* text = VornResultText(code);
+    ASSERT_NE(text, nullptr) << code;
+    EXPECT_NE(text, kUnknown) << code;
+    EXPECT_FALSE(std::string(text).empty()) << code;
+    // The same text twice would mean a code is described as another one,
+    // unless it is the same value reached by two names.
+    if (code != vorn::dev::kStatusLoginFailed) {
+      EXPECT_TRUE(seen.insert(text).second) << code << ": " << text;
+    }
+  }
+  EXPECT_EQ(std::string(VornResultText(vorn::dev::kStatusLoginFailed)),
+            VornResultText(VORN_E_BD_NO_INPUT));
+}
+
+TEST(ResultTextTest, UnknownCodesSaySo) {
+  for (int32_t code : {-9999, -1011, -23, 3, 32767, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(VornResultText(code), kUnknown) << code;
+  }
+}
+
+TEST(VersionTest, MatchesTheHeaderMacros) {
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%d.%d.%d", VORN_PROXY_API_VERSION_MAJOR,
+                VORN_PROXY_API_VERSION_MINOR, VORN_PROXY_API_VERSION_PATCH);
+  EXPECT_STREQ(VornVersion(), expected);
+}
+
+struct Collected {
+  std::vector<std::string> messages;
+};
+
+void Collect(void* context, const char* message) {
+  static_cast<Collected*>(context)->messages.emplace_back(message);
+}
+
+void MakeAndDisposeKey() {
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  ASSERT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(LogHandlerTest, DefaultIsStandardOutput) {
+  CaptureStdout();
+  MakeAndDisposeKey();
+  EXPECT_EQ(GetCapturedStdout(), "VornProxyApi dispose.");
+}
+
+TEST(LogHandlerTest, HandlerReceivesMessagesInsteadOfStandardOutput) {
+  Collected got;
+  VornSetLogHandler(&Collect, &got);
+  const uint16_t port = vorn::testing::UnusedPort();
+  CaptureStdout();
+  MakeAndDisposeKey();
+  EXPECT_NE(GlobalConnect("127.0.0.1", port), VORN_OK);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  // Line ends and trailing spaces are the printed form's, not the message's.
+  EXPECT_EQ(got.messages, (std::vector<std::string>{"VornProxyApi dispose.",
+                                                    "Global ConnectToServer 127.0.0.1 - " +
+                                                        std::to_string(port) + " ret -1003",
+                                                    "VornProxyApi dispose."}));
+}
+
+TEST(LogHandlerTest, NullHandlerSilencesAndAReplacedHandlerIsNotCalled) {
+  Collected first;
+  VornSetLogHandler(&Collect, &first);
+  VornSetLogHandler(nullptr, nullptr);
+  CaptureStdout();
+  MakeAndDisposeKey();
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_TRUE(first.messages.empty());
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// vornctl run as a process against an in-process devserver: every subcommand,
+// its output forms, its exit codes and the ways it takes a password.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VornProxyApi.h"
+#include "support/config_dir.h"
+#include "support/dev_fixture.h"
+#include "support/library_key.h"
+#include "support/temp_dir.h"
+#include "transport/packet.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using vorn::testing::LibraryKey;
+using vorn::testing::TempDir;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs vornctl in a new session (no controlling terminal, so it can never
+// stop at a password prompt) with `input` on standard input.
+Result Vornctl(const std::vector<std::string>& args, const std::string& input = "",
+               const std::map<std::string, std::string>& env = {}) {
+  TempDir dir;
+  WriteFile(dir.File("in"), input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int in = open(dir.File("in").c_str(), O_RDONLY);
+    int out = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const char* name : {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG"}) {
+      unsetenv(name);
+    }
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(VORNCTL_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORNCTL_PATH, argv.data());
+    _exit(127);
+  }
+  Result r;
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = ReadFile(dir.File("out"));
+  r.err = ReadFile(dir.File("err"));
+  return r;
+}
+
+class VornctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start({}); }
+
+  void Start(vorn::dev::Options options) {
+    server_ = vorn::testing::StartDevServer(std::move(options));
+    ASSERT_TRUE(server_);
+    port_ = std::to_string(server_->port());
+  }
+
+  // vornctl with the server's port from VORN_PORT.
+  Result Ctl(std::vector<std::string> args, const std::string& input = "",
+             std::map<std::string, std::string> env = {}) {
+    env.emplace("VORN_PORT", port_);
+    return Vornctl(args, input, env);
+  }
+
+  std::unique_ptr<vorn::dev::DevServer> server_;
+  std::string port_;
+};
+
+TEST_F(VornctlTest, PingListsTheCounters) {
+  Result r = Ctl({"ping"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("counter,value\n"));
+  EXPECT_THAT(r.out, HasSubstr("ConnectionsAccepted,1\n"));
+  // The library's "dispose" message never mixes with the results.
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("dispose")));
+}
+
+TEST_F(VornctlTest, WritesFromArgumentsAndFromCsvReadBack) {
+  EXPECT_EQ(Ctl({"write", "a", "1.5", "--time", "2026-01-01T00:00:00Z", "--status", "3"}).status,
+            0);
+  Result w = Ctl({"write"},
+                 "name,time,value,status\n"
+                 "b,1767225601,-2.25\n"
+                 "\n"
+                 "\"c,d\",2026-01-01 00:00:02,1e300,65535\r\n");
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(Ctl({"write", "--kind", "string", "s", "say \"hi\", twice", "--time", "5"}).status, 0);
+  EXPECT_EQ(Ctl({"write", "--kind", "string"}, "t,6,\"x,y\"\nt,7,\n").status, 0);
+
+  Result r = Ctl({"read", "a", "b", "c,d", "--times", "seconds"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "name,time,value,status\n"
+            "a,1767225600,1.5,3\n"
+            "b,1767225601,-2.25,0\n"
+            "\"c,d\",1767225602,1e+300,65535\n");
+  r = Ctl(
+      {"history", "t", "--kind", "string", "--start", "0", "--end", "10", "--times", "seconds"});
+  EXPECT_EQ(r.out, "name,time,value,status\nt,6,\"x,y\",0\nt,7,,0\n");
+  r = Ctl({"history", "t", "--kind", "string", "--mode", "snap", "--interval", "2", "--start", "3",
+           "--end", "9", "--times", "seconds"});
+  EXPECT_EQ(r.out, "name,time,value,status\nt,3,\"x,y\",0\nt,5,\"x,y\",0\nt,7,,0\nt,9,,0\n");
+  r = Ctl({"read", "--kind", "string", "s", "t", "--format", "json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"name\":\"s\",\"time\":\"1970-01-01T00:00:05Z\",\"value\":\"say \\\"hi\\\", "
+            "twice\",\"status\":0}\n"
+            "{\"name\":\"t\",\"time\":\"1970-01-01T00:00:07Z\",\"value\":\"\",\"status\":0}\n");
+}
+
+TEST_F(VornctlTest, BadInputIsAUsageErrorNamingTheLine) {
+  struct Case {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"a,1,2\nb,1\n", "line 2: expected name,time,value[,status]"},
+      {"a,yesterday,2\n", "line 1: bad time"},
+      {"a,1,two\n", "line 1: bad number"},
+      {"a,1,2,70000\n", "line 1: bad status"},
+      {"\"a,1,2\n", "line 1: unbalanced quotes"},
+      {std::string(200, 'n') + ",1,2\n", "must have 1 to 199 bytes"},
+  };
+  for (const Case& c : cases) {
+    Result r = Ctl({"write"}, c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.input;
+  }
+}
+
+TEST_F(VornctlTest, ReadsImagesAsTheirLength) {
+  LibraryKey key(server_->port());
+  static ImageValue image{};
+  image.time = 9;
+  for (int i = 0; i < 300; ++i) image.data[i] = 1;
+  ASSERT_EQ(SendSingleImagePoint(key, "img", &image, 1), VORN_OK);
+  NumericValue barrier;
+  GetRTValue(key, "img", &barrier);  // answered after the write was taken
+  Result r = Ctl({"read", "--kind", "image", "img", "--times", "seconds"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "name,time,bytes,status\nimg,9,300,0\n");
+}
+
+// Values at 100, 103, 106, ... 397, written through the library.
+class HistoryTest : public VornctlTest {
+ protected:
+  void SetUp() override {
+    VornctlTest::SetUp();
+    key_ = std::make_unique<LibraryKey>(server_->port());
+    std::vector<NumericValue> values;
+    for (uint32_t t = 100; t < 400; t += 3) values.push_back({t, t * 0.25, 1});
+    ASSERT_EQ(UpdatePointData(*key_, "h", values.data(), static_cast<uint16_t>(values.size())),
+              VORN_OK);
+  }
+
+  // What one library read over the whole range gives, in vornctl's CSV.
+  std::string Expected(const std::string& mode, int32_t start, int32_t end, int32_t interval) {
+    std::vector<NumericValue> v(1000);
+    uint32_t count = 0;
+    int32_t rc = mode == "raw" ? GetHistRaw(*key_, "h", start, end, v.data(), 1000, &count)
+                 : mode == "snap"
+                     ? GetHistSnap(*key_, "h", start, end, interval, v.data(), 1000, &count)
+                     : GetHistSnapRaw(*key_, "h", start, end, interval, v.data(), 1000, &count);
+    EXPECT_EQ(rc, VORN_OK);
+    std::string csv = "name,time,value,status\n";
+    for (uint32_t i = 0; i < count; ++i) {
+      char line[100];
+      std::snprintf(line, sizeof line, "h,%u,%g,%u\n", v[i].time, v[i].value, v[i].status);
+      csv += line;
+    }
+    return csv;
+  }
+
+  std::unique_ptr<LibraryKey> key_;
+};
+
+TEST_F(HistoryTest, SmallPagesGiveWhatOneReadGives) {
+  // Pages of a few records force many windows, halved and doubled; sampled
+  // windows must stay on the sample times.
+  struct Case {
+    std::string mode;
+    int32_t start, end, interval;
+  } cases[] = {
+      {"raw", 0, 1000, 0},       {"raw", 101, 397, 0},   {"snap", 50, 500, 7},
+      {"snap", 1, 420, 1},       {"snap", 104, 390, 10}, {"snap-raw", 1, 420, 2},
+      {"snap-raw", 100, 400, 9},
+  };
+  for (const Case& c : cases) {
+    for (const char* page : {"2", "5", "64"}) {
+      std::vector<std::string> args{"history",        "h",
+                                    "--start",        std::to_string(c.start),
+                                    "--end",          std::to_string(c.end),
+                                    "--mode",         c.mode,
+                                    "--times",        "seconds",
+                                    "--page-records", page};
+      if (c.interval > 0) {
+        args.push_back("--interval");
+        args.push_back(std::to_string(c.interval));
+      }
+      Result r = Ctl(args);
+      EXPECT_EQ(r.status, 0) << c.mode << " page " << page << ": " << r.err;
+      EXPECT_EQ(r.out, Expected(c.mode, c.start, c.end, c.interval))
+          << c.mode << " " << c.start << ".." << c.end << " page " << page;
+    }
+  }
+}
+
+TEST_F(HistoryTest, StatisticsInSmallPagesAndAsJsonLines) {
+  // From before the first value: the first intervals take the first value.
+  std::vector<StatisticsValue> v(100);
+  uint32_t count = 0;
+  ASSERT_EQ(GetHistStat(*key_, "h", 50, 409, 30, v.data(), 100, &count), VORN_OK);
+  ASSERT_EQ(count, 12u);
+  std::string csv =
+      "name,max_time,max_value,max_status,min_time,min_value,min_status,avg_time,avg_value,"
+      "avg_status\n";
+  for (uint32_t i = 0; i < count; ++i) {
+    char line[200];
+    std::snprintf(line, sizeof line, "h,%u,%g,%u,%u,%g,%u,%u,%g,%u\n", v[i].maximum.time,
+                  v[i].maximum.value, v[i].maximum.status, v[i].minimum.time, v[i].minimum.value,
+                  v[i].minimum.status, v[i].average.time, v[i].average.value, v[i].average.status);
+    csv += line;
+  }
+  for (const char* page : {"2", "3", "100"}) {
+    Result r = Ctl({"history", "h", "--start", "50", "--end", "409", "--mode", "stat", "--interval",
+                    "30", "--times", "seconds", "--page-records", page});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, csv) << "page " << page;
+  }
+  Result r = Ctl({"history", "h", "--start", "100", "--end", "129", "--mode", "stat", "--interval",
+                  "30", "--format", "json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"name\":\"h\",\"max_time\":\"1970-01-01T00:02:07Z\",\"max_value\":31.75,"
+            "\"max_status\":1,\"min_time\":\"1970-01-01T00:01:40Z\",\"min_value\":25.0,"
+            "\"min_status\":1,\"avg_time\":\"1970-01-01T00:01:40Z\",\"avg_value\":"
+            "28.375,\"avg_status\":3}\n");
+}
+
+TEST_F(HistoryTest, RangeAndModeErrorsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"history", "h", "--start", "5", "--end", "4"},
+      {"history", "h", "--start", "x", "--end", "4"},
+      {"history", "h", "--start", "1", "--end", "2038-01-20"},
+      {"history", "h", "--start", "1", "--end", "4", "--mode", "snap"},
+      {"history", "h", "--start", "1", "--end", "4", "--mode", "fast"},
+      {"history", "h", "--start", "1", "--end", "4", "--interval", "5"},
+      {"history", "h", "--start", "1", "--end", "4", "--mode", "stat", "--interval", "2", "--kind",
+       "string"},
+  };
+  for (const auto& args : cases) EXPECT_EQ(Ctl(args).status, 2) << args[3] << " " << args[5];
+}
+
+TEST_F(VornctlTest, PointsCreateInfoListDelete) {
+  EXPECT_EQ(
+      Ctl({"points", "create", "p1", "--description", "first", "--unit", "bar", "--text1", "svc"})
+          .status,
+      0);
+  EXPECT_EQ(Ctl({"points", "create", "p2"}).status, 0);
+  EXPECT_EQ(Ctl({"points", "create", "p1", "--kind", "string"}).status, 0);
+  Result r = Ctl({"points", "info", "p1", "--format", "json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\"name\":\"p1\",\"description\":\"first\",\"unit\":\"bar\","
+                               "\"text1\":\"svc\""));
+  r = Ctl({"points", "list", "p"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\np1,first,bar,svc,"));
+  EXPECT_THAT(r.out, HasSubstr("\np2,,,"));
+  EXPECT_EQ(Ctl({"points", "delete", "p1", "--text1", "svc"}).status, 0);
+  r = Ctl({"points", "info", "p1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr(VornResultText(-21)));
+  r = Ctl({"points", "list", "--kind", "string"});
+  EXPECT_THAT(r.out, HasSubstr("\np1,"));
+}
+
+TEST_F(VornctlTest, UsersAndServicesLists) {
+  LibraryKey key(server_->port());
+  UserInfo user{};
+  std::strcpy(user.name, "ann");
+  std::strcpy(user.text1, "ops");
+  IdentityInfo identity{};
+  std::strcpy(identity.name, "Operators");
+  ASSERT_EQ(CreateUser(key, user, identity), VORN_OK);
+  ServiceInfo service{};
+  std::strcpy(service.name, "svc");
+  std::strcpy(service.description, "the service");
+  ASSERT_EQ(CreateServ(key, service), VORN_OK);
+
+  Result r = Ctl({"users", "list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nann,Operators,ops,,\n"));
+  r = Ctl({"services", "list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nsvc,the service,,0,0\n"));
+}
+
+TEST_F(VornctlTest, LoginTakesThePasswordFromTheEnvironmentOrAFile) {
+  vorn::dev::Options options;
+  options.access = vorn::dev::AccessMode::kLogin;
+  options.users = {{"ann", "s3cret"}};
+  Start(options);
+  TempDir dir;
+  WriteFile(dir.File("good"), "s3cret\n");
+  WriteFile(dir.File("bad"), "guess\n");
+
+  EXPECT_EQ(Ctl({"ping", "--user", "ann"}, "", {{"VORN_PASSWORD", "s3cret"}}).status, 0);
+  EXPECT_EQ(Ctl({"ping"}, "", {{"VORN_USER", "ann"}, {"VORN_PASSWORD", "s3cret"}}).status, 0);
+  EXPECT_EQ(Ctl({"ping", "--user", "ann", "--password-file", dir.File("good")}).status, 0);
+  Result r = Ctl({"ping", "--user", "ann", "--password-file", dir.File("bad")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("logging in as ann"));
+  // No password anywhere and no terminal to ask on.
+  r = Ctl({"ping", "--user", "ann"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("VORN_PASSWORD"));
+  // Without a login the server refuses the request.
+  EXPECT_EQ(Ctl({"ping"}).status, 1);
+}
+
+TEST(VornctlUsageTest, ExitCodesAndHelp) {
+  EXPECT_EQ(Vornctl({}).status, 2);
+  EXPECT_EQ(Vornctl({"frobnicate"}).status, 2);
+  EXPECT_EQ(Vornctl({"ping"}).status, 2);  // no port anywhere
+  EXPECT_EQ(Vornctl({"--port", "70000", "ping"}).status, 2);
+  EXPECT_EQ(Vornctl({"--format", "xml", "ping"}).status, 2);
+  EXPECT_EQ(Vornctl({"--password", "x", "ping"}).status, 2);  // never an argument
+  const std::string unused = std::to_string(vorn::testing::UnusedPort());
+  Result r = Vornctl({"--port", unused, "ping"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr(VornResultText(VORN_E_NO_CONNECTION)));
+
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--help"},
+           {"ping", "--help"},
+           {"write", "--help"},
+           {"read", "--help"},
+           {"history", "--help"},
+           {"points", "--help"},
+           {"points", "list", "--help"},
+           {"points", "create", "--help"},
+           {"points", "delete", "--help"},
+           {"points", "info", "--help"},
+           {"users", "list", "--help"},
+           {"services", "list", "--help"},
+           {"cache", "--help"},
+       }) {
+    r = Vornctl(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_THAT(r.out, HasSubstr("Usage")) << args[0];
+  }
+  r = Vornctl({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr(VornVersion()));
+}
+
+std::string Packet(uint16_t body_size) {
+  std::string bytes(vorn::kHeaderSize + body_size, '\0');
+  vorn::PacketHeader h;
+  h.command = 0x37;
+  h.length = static_cast<uint16_t>(vorn::kHeaderSize + body_size);
+  vorn::EncodeHeader(h, reinterpret_cast<uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+TEST(VornctlCacheTest, ListsInReplayOrderAndFlagsBrokenFiles) {
+  TempDir dir;
+  WriteFile(dir.File("10.cache"), Packet(4) + Packet(0));
+  WriteFile(dir.File("9.cache"), Packet(20));
+  WriteFile(dir.File("-1.cache"), Packet(3) + Packet(8).substr(0, 15));  // torn at the end
+  WriteFile(dir.File("notes.txt"), "not a cache file");
+  WriteFile(dir.File("+3.cache"), Packet(0));  // not a name the library writes
+
+  Result r = Vornctl({"cache", dir.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "file,number,bytes,packets,check\n"
+            "9.cache,9,32,1,ok\n"
+            "10.cache,10,28,2,ok\n"
+            "-1.cache,4294967295,30,1,ends inside a packet body\n");
+  EXPECT_THAT(r.err, HasSubstr("1 cache file(s) fail the check"));
+
+  std::remove(dir.File("-1.cache").c_str());
+  EXPECT_EQ(Vornctl({"cache", dir.path()}).status, 0);
+  EXPECT_EQ(Vornctl({"cache", dir.File("missing")}).status, 2);
+}
+
+}  // namespace

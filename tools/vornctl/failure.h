@@ -1,0 +1,29 @@
+// The two ways a subcommand fails: the caller asked for something that cannot
+// be done (exit 2), or the library or server refused (exit 1).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vornctl {
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A result code other than VORN_OK from the library, with what was tried.
+struct Failure : std::runtime_error {
+  Failure(int32_t result, const std::string& what) : std::runtime_error(what), code(result) {}
+  int32_t code;
+};
+
+// Throws Failure for a result other than VORN_OK.
+inline void Check(int32_t result, const std::string& what) {
+  if (result != 0) throw Failure(result, what);
+}
+
+}  // namespace vornctl

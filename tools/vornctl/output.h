@@ -1,0 +1,48 @@
+// Rows of results on standard output, as CSV (one header line, then one line
+// per row) or as JSON lines (one object per row). Times are written as
+// ISO-8601 UTC text or as seconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vornctl {
+
+enum class Format { kCsv, kJson };
+enum class TimeStyle { kIso, kSeconds };
+
+struct Cell {
+  enum class Kind { kText, kInteger, kReal, kTime };
+  Kind kind = Kind::kText;
+  std::string text;
+  int64_t integer = 0;
+  double real = 0;
+
+  static Cell Text(std::string value) { return {Kind::kText, std::move(value), 0, 0}; }
+  static Cell Integer(int64_t value) { return {Kind::kInteger, {}, value, 0}; }
+  static Cell Real(double value) { return {Kind::kReal, {}, 0, value}; }
+  static Cell Time(int64_t seconds) { return {Kind::kTime, {}, seconds, 0}; }
+};
+
+class Output {
+ public:
+  // Writes the CSV header at once, so an empty result still names its columns.
+  Output(Format format, TimeStyle times, std::vector<std::string> columns);
+  // One cell per column, in the columns' order.
+  void Row(const std::vector<Cell>& cells);
+
+ private:
+  void CsvRow(const std::vector<Cell>& cells);
+  void JsonRow(const std::vector<Cell>& cells);
+
+  Format format_;
+  TimeStyle times_;
+  std::vector<std::string> columns_;
+  std::string line_;  // reused for every CSV line
+};
+
+// The text of a NUL-terminated field that may fill all its bytes.
+std::string FieldText(const char* field, size_t size);
+
+}  // namespace vornctl
