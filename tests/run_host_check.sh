@@ -11,7 +11,7 @@ if [ "$1" = --emulator ]; then
 fi
 devserver=$1 host_check=$2
 work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 # The port file is named relative to the working folder, so the same name
 # works for a Windows program under Wine.

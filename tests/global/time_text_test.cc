@@ -122,6 +122,12 @@ TEST_F(ZoneTest, OnlyTheFirst99CharactersAreRead) {
 TEST_F(ZoneTest, DaylightSavingFollowsTheLocalZone) {
   // Central Europe: clocks go from 02:00 CET to 03:00 CEST on 2021-03-28.
   UseZone("CET-1CEST,M3.5.0,M10.5.0/3");
+  // On 2021-03-20 (after the United States' change, before Europe's) 12:00
+  // UTC is 13:00 CET; a C runtime that reads no daylight rules from TZ
+  // applies its own and says 14:00.
+  if (platform::LocalTime(Utc(2021, 3, 20, 12)).tm_hour != 13) {
+    GTEST_SKIP() << "the C runtime ignores the daylight-saving rules in TZ";
+  }
   EXPECT_EQ(ParseTimeText("3/28/2021 1:30"), Utc(2021, 3, 28, 0, 30));
   EXPECT_EQ(ParseTimeText("3/28/2021 3:30"), Utc(2021, 3, 28, 1, 30));
   EXPECT_EQ(ParseTimeText("7/1/2021"), Utc(2021, 6, 30, 22));

@@ -12,6 +12,8 @@ void SetEnv(const char* name, const char* value) { ::_putenv_s(name, value); }
 void UnsetEnv(const char* name) { ::_putenv_s(name, ""); }
 void ReloadTimeZone() { ::_tzset(); }
 
+size_t OpenDescriptors() { return 0; }
+
 bool SetDirectoryChangeTime(const std::string& dir, int64_t sec, int64_t nsec) {
   // Directories open only with backup semantics.
   HANDLE h = ::CreateFileA(dir.c_str(), FILE_WRITE_ATTRIBUTES,

@@ -21,9 +21,15 @@ constexpr uint64_t kQuietNan = 0x7FF8000000000000u;
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// atof, spelled as the strtod it is defined to be: mingw's atof is the old
-// Windows C runtime's, which reads neither INF nor NAN.
-double TextToDouble(const char* text) { return std::strtod(text, nullptr); }
+// atof, spelled as the strtod it is defined to be (mingw's atof is the old
+// Windows C runtime's, which reads neither INF nor NAN). mingw's strtod also
+// drops the sign of "-NAN"; it is put back, as glibc keeps it.
+double TextToDouble(const char* text) {
+  const double v = std::strtod(text, nullptr);
+  if (!std::isnan(v)) return v;
+  while (*text == ' ') ++text;
+  return *text == '-' ? std::copysign(v, -1.0) : v;
+}
 
 // x * 10^k for -22 <= k <= 22 with one rounding.
 double Scale(double x, int k) { return k >= 0 ? x * kPow10[k] : x / kPow10[-k]; }
