@@ -34,6 +34,10 @@ def pascal_name(name):
 
 
 def pascal_arg_type(records, a):
+    if a.base in hm.CALLBACKS:
+        return "T" + a.base
+    if a.base == "void":
+        return "Pointer"
     if a.pointers == 2:
         return "PPAnsiChar"  # only texts come as arrays of pointers
     if a.pointers == 1:
@@ -84,6 +88,11 @@ type
   PVornUInt64 = ^UInt64;
   PVornDouble = ^Double;
 """)
+    for name, args in hm.CALLBACKS.items():
+        params = "; ".join("%s: %s" % (pascal_name(a.name), pascal_arg_type(records, a))
+                           for a in args)
+        out.append("  T%s = procedure(%s); cdecl;" % (name, params))
+    out.append("")
     for rec in records.values():
         out.append("  // %d bytes." % rec.size)
         out.append("  T%s = packed record" % rec.name)
@@ -98,6 +107,8 @@ type
         params = "(%s)" % params if params else ""
         if fn.returns == "void":
             head = "procedure %s%s" % (fn.name, params)
+        elif fn.returns == "const char*":
+            head = "function %s%s: PAnsiChar" % (fn.name, params)
         else:
             head = "function %s%s: %s" % (fn.name, params, PASCAL_SCALAR[fn.returns])
         out.append(head + "; cdecl; external VornProxyApiLib;")
@@ -131,6 +142,8 @@ def vba_name(name):
 def vba_arg(records, a):
     """The declaration of one argument, as VBA passes what C expects."""
     n = vba_name(a.name)
+    if a.base in hm.CALLBACKS or a.base == "void":
+        return "ByVal %s As LongPtr" % n  # AddressOf a procedure, or any address
     if a.pointers == 2:
         return "ByVal %s As LongPtr" % n  # an array of text pointers
     if a.pointers == 1 and a.base == "char":
@@ -197,7 +210,10 @@ def vba_module(constants, records, functions):
 ' negative Long, a UInt16 above 32767 as a negative Integer.
 ' Texts: a String passed ByVal reaches the library as an 8-bit copy, and what
 ' the library writes into it comes back; size output Strings first, for example
-' name = String$(VORN_NAME_SIZE, vbNullChar).
+' name = String$(VORN_NAME_SIZE, vbNullChar). A text the library returns
+' (VornResultText, VornVersion) comes as its address: VornText(address).
+' A log handler is a Public Sub (ByVal context As LongPtr, ByVal message As
+' LongPtr) in a standard module, given with AddressOf.
 Option Explicit
 """]
     for name, value in constants.items():
@@ -211,13 +227,16 @@ Option Explicit
         if fn.returns == "void":
             out.append('Public Declare PtrSafe Sub %s Lib "VornProxyApi.dll" (%s)' % (fn.name, args))
         else:
-            ret = "Long" if fn.returns == "int32_t" else VBA_SCALAR[fn.returns]
+            ret = {"int32_t": "Long", "const char*": "LongPtr"}.get(fn.returns)
+            ret = ret or VBA_SCALAR[fn.returns]
             out.append('Public Declare PtrSafe Function %s Lib "VornProxyApi.dll" (%s) As %s'
                        % (fn.name, args, ret))
     out.append("""
 ' Byte copies for the Pack/Unpack helpers.
 Private Declare PtrSafe Sub VornCopy Lib "kernel32" Alias "RtlMoveMemory" _
     (ByRef destination As Any, ByRef source As Any, ByVal length As LongPtr)
+Private Declare PtrSafe Function VornTextLength Lib "kernel32" Alias "lstrlenA" _
+    (ByVal text As LongPtr) As Long
 """)
     for rec in records.values():
         out.append("Public Type %s" % rec.name)
@@ -238,6 +257,18 @@ Public Sub VornPutText(buf() As Byte, ByVal offset As Long, ByVal size As Long, 
         End If
     Next i
 End Sub
+
+' The NUL-terminated 8-bit text at an address the library returned.
+Public Function VornText(ByVal address As LongPtr) As String
+    Dim n As Long
+    Dim bytes() As Byte
+    If address = 0 Then Exit Function
+    n = VornTextLength(address)
+    If n = 0 Then Exit Function
+    ReDim bytes(0 To n - 1)
+    VornCopy bytes(0), ByVal address, n
+    VornText = StrConv(bytes, vbUnicode)
+End Function
 
 ' Reads the NUL-terminated text of a fixed field of `size` bytes.
 Public Function VornGetText(buf() As Byte, ByVal offset As Long, ByVal size As Long) As String

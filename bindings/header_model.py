@@ -40,9 +40,13 @@ class Arg:
 
 @dataclass
 class Function:
-    returns: str
+    returns: str  # "void", a scalar type, or "const char*"
     name: str
     args: list
+
+
+# Function pointer types of the header (a host's callbacks): name -> arguments.
+CALLBACKS = {}
 
 
 def _strip_comments(text):
@@ -81,10 +85,12 @@ def load(path=HEADER):
         records[rec.name] = rec
     for m in re.finditer(r"VORN_STATIC_ASSERT\(sizeof\((\w+)\) == (\d+)", text):
         records[m.group(1)].size = int(m.group(2))
+    for m in re.finditer(r"typedef void\s*\(VORN_CALL\s*\*\s*(\w+)\)\s*\((.*?)\);", text, re.S):
+        CALLBACKS[m.group(1)] = [a for a in (_parse_arg(t) for t in m.group(2).split(",")) if a]
     functions = []
-    for m in re.finditer(r"VORN_API\s+(\w+)\s+VORN_CALL\s+(\w+)\s*\((.*?)\);", text, re.S):
+    for m in re.finditer(r"VORN_API\s+([\w ]+?\*?)\s*VORN_CALL\s+(\w+)\s*\((.*?)\);", text, re.S):
         args = [a for a in (_parse_arg(t) for t in m.group(3).split(",")) if a is not None]
-        functions.append(Function(m.group(1), m.group(2), args))
+        functions.append(Function(" ".join(m.group(1).split()), m.group(2), args))
     return constants, records, functions
 
 

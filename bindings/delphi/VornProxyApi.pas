@@ -62,6 +62,8 @@ type
   PVornUInt64 = ^UInt64;
   PVornDouble = ^Double;
 
+  TVornLogHandler = procedure(context: Pointer; message: PAnsiChar); cdecl;
+
   // 14 bytes.
   TNumericValue = packed record
     time: UInt32;
@@ -434,6 +436,9 @@ procedure MxUniversalCloseSocket(handle: UInt32); cdecl; external VornProxyApiLi
 function MxAddRec(handle: UInt32; name: PAnsiChar; time: UInt32; ignored: NativeInt; status: UInt16; value: Double): Int32; cdecl; external VornProxyApiLib;
 function MxFlushUniversalRecord(handle: UInt32): Int32; cdecl; external VornProxyApiLib;
 function ISMxUniversalConnected(handle: UInt32): Int32; cdecl; external VornProxyApiLib;
+function VornResultText(code: Int32): PAnsiChar; cdecl; external VornProxyApiLib;
+function VornVersion: PAnsiChar; cdecl; external VornProxyApiLib;
+procedure VornSetLogHandler(handler: TVornLogHandler; context: Pointer); cdecl; external VornProxyApiLib;
 
 implementation
 

@@ -100,6 +100,7 @@ end;
 
 begin
   CheckSizes;
+  Check(StrPas(VornVersion) <> '', 'VornVersion gives no text');
   if ParamCount >= 2 then
     CheckServer(AnsiString(ParamStr(1)), StrToInt(ParamStr(2)));
   if Failures > 0 then

@@ -11,7 +11,10 @@ Attribute VB_Name = "VornProxyApi"
 ' negative Long, a UInt16 above 32767 as a negative Integer.
 ' Texts: a String passed ByVal reaches the library as an 8-bit copy, and what
 ' the library writes into it comes back; size output Strings first, for example
-' name = String$(VORN_NAME_SIZE, vbNullChar).
+' name = String$(VORN_NAME_SIZE, vbNullChar). A text the library returns
+' (VornResultText, VornVersion) comes as its address: VornText(address).
+' A log handler is a Public Sub (ByVal context As LongPtr, ByVal message As
+' LongPtr) in a standard module, given with AddressOf.
 Option Explicit
 
 Public Const VORN_PROXY_API_VERSION_MAJOR As Long = 1
@@ -207,10 +210,15 @@ Public Declare PtrSafe Sub MxUniversalCloseSocket Lib "VornProxyApi.dll" (ByVal 
 Public Declare PtrSafe Function MxAddRec Lib "VornProxyApi.dll" (ByVal handle As Long, ByVal name_ As String, ByVal time_ As Long, ByVal ignored As LongPtr, ByVal status As Integer, ByVal value As Double) As Long
 Public Declare PtrSafe Function MxFlushUniversalRecord Lib "VornProxyApi.dll" (ByVal handle As Long) As Long
 Public Declare PtrSafe Function ISMxUniversalConnected Lib "VornProxyApi.dll" (ByVal handle As Long) As Long
+Public Declare PtrSafe Function VornResultText Lib "VornProxyApi.dll" (ByVal code As Long) As LongPtr
+Public Declare PtrSafe Function VornVersion Lib "VornProxyApi.dll" () As LongPtr
+Public Declare PtrSafe Sub VornSetLogHandler Lib "VornProxyApi.dll" (ByVal handler As LongPtr, ByVal context As LongPtr)
 
 ' Byte copies for the Pack/Unpack helpers.
 Private Declare PtrSafe Sub VornCopy Lib "kernel32" Alias "RtlMoveMemory" _
     (ByRef destination As Any, ByRef source As Any, ByVal length As LongPtr)
+Private Declare PtrSafe Function VornTextLength Lib "kernel32" Alias "lstrlenA" _
+    (ByVal text As LongPtr) As Long
 
 Public Type NumericValue
     time_ As Long
@@ -414,6 +422,18 @@ Public Sub VornPutText(buf() As Byte, ByVal offset As Long, ByVal size As Long, 
         End If
     Next i
 End Sub
+
+' The NUL-terminated 8-bit text at an address the library returned.
+Public Function VornText(ByVal address As LongPtr) As String
+    Dim n As Long
+    Dim bytes() As Byte
+    If address = 0 Then Exit Function
+    n = VornTextLength(address)
+    If n = 0 Then Exit Function
+    ReDim bytes(0 To n - 1)
+    VornCopy bytes(0), ByVal address, n
+    VornText = StrConv(bytes, vbUnicode)
+End Function
 
 ' Reads the NUL-terminated text of a fixed field of `size` bytes.
 Public Function VornGetText(buf() As Byte, ByVal offset As Long, ByVal size As Long) As String

@@ -52,6 +52,10 @@ def read_declarations(path):
 def check_arg(records, fn, i, c, vba):
     form, name, vtype = vba
     where = "%s argument %d (%s)" % (fn, i + 1, c.name)
+    if c.base in hm.CALLBACKS or c.base == "void":
+        # A procedure's or any other address.
+        ok = form == "ByVal" and vtype == "LongPtr"
+        return None if ok else "%s: an address is passed ByVal As LongPtr" % where
     if c.pointers == 0 and c.base not in records:
         want = C_VALUE[c.base]
         if form != "ByVal" or VBA_VALUE.get(vtype) != want:
@@ -84,7 +88,8 @@ def check(path):
             problems.append("%s is not declared" % fn.name)
             continue
         kind, ret, args = found[fn.name]
-        want_ret = {"void": None, "int32_t": "Long", "double": "Double"}[fn.returns]
+        want_ret = {"void": None, "int32_t": "Long", "double": "Double",
+                    "const char*": "LongPtr"}[fn.returns]
         if (kind == "Sub") != (want_ret is None) or ret != want_ret:
             problems.append("%s: returns %s in C, VBA has %s %s" % (fn.name, fn.returns, kind, ret))
         if len(args) != len(fn.args):
