@@ -37,6 +37,11 @@ double Scale(double x, int k) { return k >= 0 ? x * kPow10[k] : x / kPow10[-k]; 
 }  // namespace
 
 void FormatValueText(double v, char (&out)[kValueTextChars]) {
+  // The sign of a NaN is written by glibc but not by every C library.
+  if (std::isnan(v)) {
+    std::snprintf(out, sizeof out, "%15s", std::signbit(v) ? "-NAN" : "NAN");
+    return;
+  }
   std::snprintf(out, sizeof out, "%15.8G", v);
 }
 
