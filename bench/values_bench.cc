@@ -119,7 +119,7 @@ std::vector<MultiPointValue> MultiRecords(uint32_t n) {
 enum class Op { kMulti, kSingle };
 const char* const kPointName = "plant.unit1.temperature";
 
-int Write(vorn::VornProxyApi& proxy, Op op, const std::vector<MultiPointValue>& multi,
+int Write(vorn::Proxy& proxy, Op op, const std::vector<MultiPointValue>& multi,
           const std::vector<NumericValue>& single) {
   return op == Op::kMulti
              ? vorn::SendMultiPoint(proxy, multi.data(), static_cast<uint32_t>(multi.size()))
@@ -129,8 +129,8 @@ int Write(vorn::VornProxyApi& proxy, Op op, const std::vector<MultiPointValue>& 
 
 // Proxies live for the process: Google Benchmark runs each function several
 // times, and a destroyed proxy prints its farewell into the result table.
-vorn::VornProxyApi& NewProxy(bool use_cache, const std::string& dir) {
-  return *new vorn::VornProxyApi(use_cache, dir.c_str(), 100);
+vorn::Proxy& NewProxy(bool use_cache, const std::string& dir) {
+  return *new vorn::Proxy(use_cache, dir.c_str(), 100);
 }
 
 // The bytes one write sends, captured from the library once and then sent
@@ -154,7 +154,7 @@ Prebuilt Capture(Op op, uint32_t n) {
     ::close(fd);
   });
   {
-    vorn::VornProxyApi& proxy = NewProxy(false, "");
+    vorn::Proxy& proxy = NewProxy(false, "");
     if (!proxy.Connect("127.0.0.1", port)) std::abort();
     auto multi = MultiRecords(op == Op::kMulti ? n : 0);
     auto single = Values(op == Op::kSingle ? n : 0);
@@ -176,7 +176,7 @@ void SendPlain(int fd, const Prebuilt& p) {
 
 void BM_Library(benchmark::State& state, Op op) {
   uint32_t n = static_cast<uint32_t>(state.range(0));
-  vorn::VornProxyApi& proxy = NewProxy(false, "");
+  vorn::Proxy& proxy = NewProxy(false, "");
   if (!proxy.Connect("127.0.0.1", TheSink().port())) {
     state.SkipWithError("no sink");
     return;
@@ -208,7 +208,7 @@ std::string MakeCacheDir() {
 
 void BM_Caching(benchmark::State& state, bool use_cache) {
   std::string dir = use_cache ? MakeCacheDir() : "";
-  vorn::VornProxyApi& proxy = NewProxy(use_cache, dir);
+  vorn::Proxy& proxy = NewProxy(use_cache, dir);
   if (!proxy.Connect("127.0.0.1", TheSink().port())) {
     state.SkipWithError("no sink");
     return;

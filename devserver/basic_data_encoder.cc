@@ -6,9 +6,9 @@
 #include <cmath>
 #include <map>
 
+#include "base/wire.h"
 #include "history/codec/basic_data_decoder.h"
 #include "history/codec/value_text.h"
-#include "transport/wire.h"
 
 namespace vorn::devserver {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn::dev {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "config/record_forms.h"
 #include "devserver/config_handlers.h"
 #include "devserver/config_wire.h"
 #include "devserver/status.h"
+#include "records/record_forms.h"
 
 namespace vorn::dev {
 namespace {

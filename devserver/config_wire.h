@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "config/record_codec.h"
+#include "base/wire.h"
 #include "devserver/reply.h"
-#include "transport/wire.h"
+#include "records/record_codec.h"
 
 namespace vorn::dev {
 

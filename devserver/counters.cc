@@ -1,5 +1,9 @@
 #include "devserver/counters.h"
 
+#include <cstdio>
+
+#include "transport/packet.h"
+
 namespace vorn::dev {
 
 template <class F>
@@ -51,6 +55,32 @@ bool Counters::WaitFor(const std::function<bool(const CounterSnapshot&)>& pred,
                        std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mu_);
   return changed_.wait_for(lock, timeout, [&] { return pred(c_); });
+}
+
+std::vector<std::pair<std::string, uint64_t>> NamedCounters(const CounterSnapshot& c) {
+  std::vector<std::pair<std::string, uint64_t>> out = {
+      {"ConnectionsAccepted", c.connections_accepted},
+      {"ConnectionsOpen", c.connections_open},
+      {"PacketsReceived", c.packets_received},
+      {"PacketsSent", c.packets_sent},
+      {"BytesReceived", c.bytes_received},
+      {"BytesSent", c.bytes_sent},
+      {"RequestsHandled", c.requests_handled},
+      {"MalformedPackets", c.malformed_packets},
+  };
+  for (size_t code = 0; code < c.by_command.size(); ++code) {
+    if (c.by_command[code] == 0) continue;
+    std::string name = "Requests.";
+    if (const char* known = CommandName(static_cast<uint8_t>(code))) {
+      name += known;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(code));
+      name += hex;
+    }
+    out.emplace_back(std::move(name), c.by_command[code]);
+  }
+  return out;
 }
 
 }  // namespace vorn::dev

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn::dev {
 
@@ -22,6 +25,13 @@ struct CounterSnapshot {
   uint64_t malformed_packets = 0;          // headers that closed their connection
   std::array<uint64_t, 256> by_command{};  // packets received per command code
 };
+
+// The snapshot as (name, value) pairs, in the order PerformanceCheck reports
+// them: ConnectionsAccepted, ConnectionsOpen, PacketsReceived, PacketsSent,
+// BytesReceived, BytesSent, RequestsHandled, MalformedPackets, then
+// "Requests.<command name>" for each command code received so far, in code
+// order ("Requests.0xNN" for a code without a name).
+std::vector<std::pair<std::string, uint64_t>> NamedCounters(const CounterSnapshot& c);
 
 class Counters {
  public:

@@ -135,7 +135,7 @@ void DevServer::Serve(Connection& conn) {
     for (;;) {
       PacketFramer::Result r = framer.Next(&frame);
       if (r == PacketFramer::Result::kNeedMore) break;
-      if (r == PacketFramer::Result::kMalformed) {
+      if (r == PacketFramer::Result::kMalformed || !HasProtocolMark(frame.header)) {
         counters_.MalformedPacket();
         open = false;
         break;

@@ -35,9 +35,10 @@
 #include "devserver/counters.h"
 #include "devserver/fault_injector.h"
 #include "devserver/handler_table.h"
-#include "devserver/packet_framer.h"
+#include "devserver/request_header.h"
 #include "devserver/store.h"
 #include "platform/net.h"
+#include "transport/packet_framer.h"
 
 namespace vorn::dev {
 

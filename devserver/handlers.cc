@@ -13,8 +13,6 @@ void RegisterAllHandlers(HandlerTable& table, const HandlerContext& ctx) {
   RegisterSessionHandlers(table, ctx.store, ctx.counters);
   RegisterValueHandlers(table, ctx.store);
   RegisterHistoryHandlers(table, ctx.store);
-  // Command families register here, one line each, for example
-  // RegisterValueHandlers(table, ctx.store);
   RegisterRealtimeHandlers(table, ctx.store);
   RegisterPointDefinitionHandlers(table, ctx.store);
   RegisterServiceHandlers(table, ctx.store);

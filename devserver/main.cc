@@ -2,37 +2,68 @@
 //
 //   vorn-devserver --port N [--port-file FILE] [--users FILE]
 //                  [--access open|login] [--list-packet-records N]
-//                  [--host 127.0.0.1]
+//                  [--host 127.0.0.1] [--seed FILE]
+//                  [--control-port N] [--control-port-file FILE]
+//                  [--drop-after N] [--stall-next MS|hold]
+//                  [--answer-next STATUS[,COUNT]] [--cut-next-answer PACKETS]
+//
+// Every option also takes the form --option=value.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "VornProxyApi.h"
+#include "devserver/control_channel.h"
+#include "devserver/control_commands.h"
 #include "devserver/dev_server.h"
+#include "devserver/seed_file.h"
 #include "devserver/users_file.h"
 #include "platform/system.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vorn-devserver --port N [--port-file FILE] [--users FILE]\n"
-    "                      [--access open|login] [--list-packet-records N]\n"
-    "                      [--host 127.0.0.1]\n"
+    "usage: vorn-devserver --port N [options]\n"
     "  --port N                 TCP port to listen on; 0 picks a free one\n"
     "  --port-file FILE         write the port in use to FILE once listening\n"
     "  --users FILE             accounts for Login, lines \"user password\"\n"
     "  --access open|login      open (default): no login needed;\n"
     "                           login: requests need a successful Login first\n"
     "  --list-packet-records N  records per packet in list answers (default 4)\n"
-    "  --host ADDR              IPv4 address to listen on (default 127.0.0.1)\n";
+    "  --host ADDR              IPv4 address to listen on (default 127.0.0.1)\n"
+    "  --seed FILE              values to store before starting, CSV lines\n"
+    "                           \"name,time,value[,status]\"\n"
+    "  --control-port N         open the control channel on 127.0.0.1:N (0: a free port)\n"
+    "  --control-port-file FILE write the control port to FILE once listening\n"
+    "faults armed from the start (the control channel arms them later):\n"
+    "  --drop-after N           serve N packets, then close the next one's connection\n"
+    "  --stall-next MS|hold     hold the first request that expects an answer\n"
+    "  --answer-next STATUS[,COUNT]  answer the first COUNT requests with STATUS\n"
+    "  --cut-next-answer PACKETS     cut the first answer after PACKETS packets\n"
+    "  --version                print the version and exit\n"
+    "  --help                   print this text and exit\n"
+    "Every option also takes the form --option=value.\n";
+
+// Start options that arm a fault: each becomes the control command of the
+// same name, its value's commas turned into blanks.
+constexpr const char* kFaultOptions[] = {"drop-after", "stall-next", "answer-next",
+                                         "cut-next-answer"};
 
 struct Args {
   vorn::dev::Options options;
   bool have_port = false;
   std::string port_file;
   std::string users_file;
+  std::string seed_file;
+  bool control = false;
+  uint16_t control_port = 0;
+  std::string control_port_file;
+  std::vector<std::string> fault_commands;
 };
 
 bool ParseNumber(const char* text, unsigned long min, unsigned long max, unsigned long* out) {
@@ -46,6 +77,57 @@ bool Fail(const std::string& message) {
   return false;
 }
 
+bool IsFaultOption(const std::string& name) {
+  for (const char* f : kFaultOptions) {
+    if (name == f) return true;
+  }
+  return false;
+}
+
+// One option with its value; false (after the message) when it is unknown
+// or its value is bad.
+bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
+  unsigned long n = 0;
+  if (opt == "--port") {
+    if (!ParseNumber(value.c_str(), 0, 65535, &n)) return Fail("bad port: " + value);
+    args->options.port = static_cast<uint16_t>(n);
+    args->have_port = true;
+  } else if (opt == "--port-file") {
+    args->port_file = value;
+  } else if (opt == "--users") {
+    args->users_file = value;
+  } else if (opt == "--access") {
+    if (value == "open") {
+      args->options.access = vorn::dev::AccessMode::kOpen;
+    } else if (value == "login") {
+      args->options.access = vorn::dev::AccessMode::kLogin;
+    } else {
+      return Fail("--access takes open or login");
+    }
+  } else if (opt == "--list-packet-records") {
+    if (!ParseNumber(value.c_str(), 1, 65535, &n)) return Fail("bad record count: " + value);
+    args->options.records_per_packet = n;
+  } else if (opt == "--host") {
+    args->options.host = value;
+  } else if (opt == "--seed") {
+    args->seed_file = value;
+  } else if (opt == "--control-port") {
+    if (!ParseNumber(value.c_str(), 0, 65535, &n)) return Fail("bad control port: " + value);
+    args->control = true;
+    args->control_port = static_cast<uint16_t>(n);
+  } else if (opt == "--control-port-file") {
+    args->control = true;
+    args->control_port_file = value;
+  } else if (opt.rfind("--", 0) == 0 && IsFaultOption(opt.substr(2))) {
+    std::string command = opt.substr(2) + ' ' + value;
+    for (char& c : command) c = c == ',' ? ' ' : c;
+    args->fault_commands.push_back(command);
+  } else {
+    return Fail("unknown option " + opt);
+  }
+  return true;
+}
+
 bool ParseArgs(int argc, char** argv, Args* args) {
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
@@ -53,34 +135,21 @@ bool ParseArgs(int argc, char** argv, Args* args) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     }
-    if (i + 1 >= argc) return Fail("missing value after " + opt);
-    const char* value = argv[++i];
-    unsigned long n = 0;
-    if (opt == "--port") {
-      if (!ParseNumber(value, 0, 65535, &n)) return Fail("bad port: " + std::string(value));
-      args->options.port = static_cast<uint16_t>(n);
-      args->have_port = true;
-    } else if (opt == "--port-file") {
-      args->port_file = value;
-    } else if (opt == "--users") {
-      args->users_file = value;
-    } else if (opt == "--access") {
-      std::string mode = value;
-      if (mode == "open") {
-        args->options.access = vorn::dev::AccessMode::kOpen;
-      } else if (mode == "login") {
-        args->options.access = vorn::dev::AccessMode::kLogin;
-      } else {
-        return Fail("--access takes open or login");
-      }
-    } else if (opt == "--list-packet-records") {
-      if (!ParseNumber(value, 1, 65535, &n)) return Fail("bad record count: " + std::string(value));
-      args->options.records_per_packet = n;
-    } else if (opt == "--host") {
-      args->options.host = value;
-    } else {
-      return Fail("unknown option " + opt);
+    if (opt == "--version") {
+      std::printf("vorn-devserver %d.%d.%d\n", VORN_PROXY_API_VERSION_MAJOR,
+                  VORN_PROXY_API_VERSION_MINOR, VORN_PROXY_API_VERSION_PATCH);
+      std::exit(0);
     }
+    std::string value;
+    if (const size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = opt.substr(eq + 1);
+      opt.resize(eq);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return Fail("missing value after " + opt);
+    }
+    if (!TakeOption(opt, value, args)) return false;
   }
   if (!args->have_port) return Fail("--port is required");
   return true;
@@ -96,6 +165,27 @@ bool WritePortFile(const std::string& path, uint16_t port) {
     if (!out.flush()) return false;
   }
   return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Users, seed values and start faults: everything that must be in place
+// before the first client is accepted. Returns the exit status on failure,
+// 0 when all is set.
+int Prepare(Args& args, vorn::dev::DevServer& server) {
+  std::string error;
+  vorn::dev::SeedValues seed;
+  if (!args.seed_file.empty() && !vorn::dev::LoadSeedFile(args.seed_file, &seed, &error)) {
+    std::fprintf(stderr, "vorn-devserver: %s\n", error.c_str());
+    return 2;
+  }
+  vorn::dev::ApplySeed(server.store(), seed);
+  for (const std::string& command : args.fault_commands) {
+    const std::string reply = vorn::dev::RunControlCommand(server, command);
+    if (reply.rfind("ok", 0) != 0) {
+      Fail("--" + command + ": " + reply);
+      return 2;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -117,19 +207,35 @@ int main(int argc, char** argv) {
   vorn::platform::PrepareForStopRequest();
 
   vorn::dev::DevServer server(args.options);
+  if (int status = Prepare(args, server); status != 0) return status;
   if (!server.Start(&error)) {
-    std::fprintf(stderr, "vorn-devserver: %s\n", error.c_str());
+    std::fprintf(stderr, "vorn-devserver: port %u: %s\n", static_cast<unsigned>(args.options.port),
+                 error.c_str());
+    return 1;
+  }
+  vorn::dev::ControlChannel control(server);
+  if (args.control && !control.Start(args.control_port, &error)) {
+    std::fprintf(stderr, "vorn-devserver: control port %u: %s\n",
+                 static_cast<unsigned>(args.control_port), error.c_str());
     return 1;
   }
   if (!args.port_file.empty() && !WritePortFile(args.port_file, server.port())) {
     std::fprintf(stderr, "vorn-devserver: cannot write %s\n", args.port_file.c_str());
     return 1;
   }
+  if (!args.control_port_file.empty() && !WritePortFile(args.control_port_file, control.port())) {
+    std::fprintf(stderr, "vorn-devserver: cannot write %s\n", args.control_port_file.c_str());
+    return 1;
+  }
   std::printf("vorn-devserver listening on %s:%u\n", args.options.host.c_str(),
               static_cast<unsigned>(server.port()));
+  if (args.control) {
+    std::printf("vorn-devserver control on 127.0.0.1:%u\n", static_cast<unsigned>(control.port()));
+  }
   std::fflush(stdout);
 
   vorn::platform::WaitForStopRequest();
+  control.Stop();
   server.Stop();
   std::printf("vorn-devserver stopped\n");
   return 0;

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/wire.h"
 #include "history/payload_blocks.h"
-#include "transport/wire.h"
 
 namespace vorn::dev {
 

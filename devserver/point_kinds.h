@@ -10,9 +10,9 @@
 #include <string>
 
 #include "VornProxyApi.h"
-#include "config/record_forms.h"
 #include "devserver/current_values.h"
 #include "devserver/store.h"
+#include "records/record_forms.h"
 
 namespace vorn::dev {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config/record_forms.h"
 #include "devserver/config_wire.h"
 #include "devserver/current_values.h"
 #include "devserver/status.h"
+#include "records/record_forms.h"
 
 namespace vorn::dev {
 namespace {

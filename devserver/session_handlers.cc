@@ -41,26 +41,7 @@ void HandlePerformanceCheck(const Counters& counters, const Request&, Reply& rep
       w.U32(Saturated(value));
     });
   };
-  add("ConnectionsAccepted", c.connections_accepted);
-  add("ConnectionsOpen", c.connections_open);
-  add("PacketsReceived", c.packets_received);
-  add("PacketsSent", c.packets_sent);
-  add("BytesReceived", c.bytes_received);
-  add("BytesSent", c.bytes_sent);
-  add("RequestsHandled", c.requests_handled);
-  add("MalformedPackets", c.malformed_packets);
-  for (size_t code = 0; code < c.by_command.size(); ++code) {
-    if (c.by_command[code] == 0) continue;
-    std::string name = "Requests.";
-    if (const char* known = CommandName(static_cast<uint8_t>(code))) {
-      name += known;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(code));
-      name += hex;
-    }
-    add(name, c.by_command[code]);
-  }
+  for (const auto& [name, value] : NamedCounters(c)) add(name, value);
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 #include <vector>
 
 #include "devserver/status.h"
+#include "records/record_forms.h"
 
 namespace vorn::dev {
 namespace {
 
 // Reads one value of each kind; the reader's sticky flag reports failure.
 void ReadValue(WireReader& r, ValueRecord* v) {
-  v->time = r.U32();
-  v->value = r.F64();
-  v->status = r.U16();
+  NumericValue n;
+  DecodeRecord(kNumericValueForm, r, &n);
+  v->time = n.time;
+  v->value = n.value;
+  v->status = n.status;
 }
 
 void ReadValue(WireReader& r, StringRecord* v) {

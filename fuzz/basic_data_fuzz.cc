@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../bench/basic_data_baseline.h"
+#include "base/wire.h"
 #include "history/codec/basic_data_decoder.h"
-#include "transport/wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using vorn::codec::HistoryRecord;

@@ -14,27 +14,17 @@
 #include <memory>
 #include <vector>
 
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 
 namespace {
 
-const vorn::WireForm* const kForms[] = {
-    &vorn::kNumericValueForm,    &vorn::kStringValueForm,     &vorn::kImageValueForm,
-    &vorn::kPointCreateForm,     &vorn::kPointDeleteKeyForm,  &vorn::kPointInfoReplyForm,
-    &vorn::kPointListForm,       &vorn::kPointIndexEntryForm, &vorn::kStringPointCreateForm,
-    &vorn::kStringPointInfoForm, &vorn::kImagePointInfoForm,  &vorn::kServiceCreateForm,
-    &vorn::kServiceListForm,     &vorn::kTypeListForm,        &vorn::kUserForm,
-    &vorn::kIdentityForm,        &vorn::kPermissionForm,      &vorn::kIdentityValueForm,
-    &vorn::kInstanceListForm,    &vorn::kInstanceDescForm,    &vorn::kExtendDataForm,
-    &vorn::kExtendBackUpForm,    &vorn::kHistoryPointExForm,
-};
 constexpr size_t kGuard = 32;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const vorn::WireForm& form = *kForms[data[0] % (sizeof kForms / sizeof kForms[0])];
+  const vorn::WireForm& form = *vorn::kAllRecordForms[data[0] % vorn::kRecordFormCount];
   const size_t n = size - 1;
   std::unique_ptr<uint8_t[]> body(new uint8_t[n ? n : 1]);
   if (n) std::memcpy(body.get(), data + 1, n);

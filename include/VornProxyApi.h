@@ -805,13 +805,30 @@ VORN_API int32_t VORN_CALL DeletePoint(uint32_t key, PointInfo point);
 /* Fills *out with the point's definition and current value. A reply without
  * the text4/number tail leaves both zero. */
 VORN_API int32_t VORN_CALL GetPointInfo(uint32_t key, const char* name, PointInfo* out);
+/* The server's identifier of the numeric point definition `name` into *id,
+ * taken from the first 4 bytes of the reply; *id is left as it was when no
+ * reply carries one. Returns VORN_OK, the server's status (the devserver:
+ * -21 for a name without definition), VORN_E_BAD_REPLY (a reply shorter than
+ * 4 bytes), VORN_E_INVALID_ARGUMENT (a name that does not fit 200 bytes with
+ * its NUL) or the common codes above. */
 VORN_API int32_t VORN_CALL GetPointID(uint32_t key, const char* name, uint32_t* id);
 /* Clears all capacity entries first. The selection text is the server's
  * filter, passed through unchanged. */
 VORN_API int32_t VORN_CALL GetPointIndexes(uint32_t key, const char* selection,
                                            PointIndexEntry* out, uint16_t capacity,
                                            uint32_t* count);
+/* The 14-byte value record the server keeps for the point's statistics (its
+ * meaning is the server's; the devserver answers the current value) into
+ * *out, zeroed and filled from the reply; left as it was when no reply
+ * carries one. Returns VORN_OK, the server's status (the devserver: -10 for a
+ * name that is neither a value point nor a definition), VORN_E_BAD_REPLY (a
+ * reply shorter than 14 bytes; the fields inside it are kept),
+ * VORN_E_INVALID_ARGUMENT or the common codes above. */
 VORN_API int32_t VORN_CALL GetPointStat(uint32_t key, const char* name, NumericValue* out);
+/* Asks the server to trace the point; what a trace does is the server's (the
+ * devserver only checks that it knows the point). No reply body is read.
+ * Returns the server's status (the devserver: 0 for a known point, -10 for
+ * another), VORN_E_INVALID_ARGUMENT or the common codes above. */
 VORN_API int32_t VORN_CALL TracePoint(uint32_t key, const char* name);
 /* Clears both arrays (capacity elements each) first; record i fills the name
  * of identities[i] (its description stays zero) and values[i]. */
@@ -821,6 +838,12 @@ VORN_API int32_t VORN_CALL GetPointIdentities(uint32_t key, const char* name,
 
 /* String and image point definitions ------------------------------------- */
 
+/* Create and update send the definition: name, description, setting, unit,
+ * text1 to text4 and number (the current value, time and status are never
+ * sent; there is no identity list). Return the server's status (the
+ * devserver: -20 for a create of an existing name, -21 for an update of a
+ * missing one), VORN_E_INVALID_ARGUMENT (a name that does not fit its field
+ * with its NUL) or the common codes above. */
 VORN_API int32_t VORN_CALL CreateStringPoint(uint32_t key, StringPointInfo point);
 VORN_API int32_t VORN_CALL UpdateStringPoint(uint32_t key, StringPointInfo point);
 /* Sends name, text1 and text2 only. */
@@ -831,6 +854,7 @@ VORN_API int32_t VORN_CALL GetStringPointInfo(uint32_t key, const char* name, St
 VORN_API int32_t VORN_CALL GetStringPointIndexes(uint32_t key, const char* selection,
                                                  PointIndexEntry* out, uint32_t capacity,
                                                  uint32_t* count);
+/* As CreateStringPoint and UpdateStringPoint, with an image definition. */
 VORN_API int32_t VORN_CALL CreateImagePoint(uint32_t key, ImagePointInfo point);
 VORN_API int32_t VORN_CALL UpdateImagePoint(uint32_t key, ImagePointInfo point);
 /* Sends name, text1 and text2 only. */
@@ -923,9 +947,30 @@ VORN_API int32_t VORN_CALL GetInstanceImagePoints(uint32_t key, const char* inst
                                                   uint32_t selector1, uint32_t selector2,
                                                   ImagePointInfo* out, uint32_t capacity,
                                                   int32_t* count);
+/* Instance descriptions are kept by the server under their name. Create or
+ * update sends desc's four texts; a name that does not fit its field with its
+ * NUL is refused with VORN_E_INVALID_ARGUMENT. Returns the server's status or
+ * the common codes above. */
 VORN_API int32_t VORN_CALL CreateOrUpdateInstanceDesc(uint32_t key, InstanceDesc desc);
+/* Removes the description named `instance`. Returns the server's status (the
+ * devserver: -21 for a name it does not have), VORN_E_INVALID_ARGUMENT or the
+ * common codes above. */
 VORN_API int32_t VORN_CALL RemoveInstanceDesc(uint32_t key, const char* instance);
+/* The server's identifier of the description named `instance` into *id, from
+ * the first 4 bytes of the reply; *id is left as it was when no reply carries
+ * one. Results as GetPointID. */
 VORN_API int32_t VORN_CALL GetInstanceDescID(uint32_t key, const char* instance, uint32_t* id);
+/* Extend data: a fixed record of further attributes the server keeps per
+ * point (every field's meaning is the server's). CreateOrUpdatePointExtendData
+ * sends the point name and data: the six pairs, the ten texts (each up to its
+ * NUL or the end of its field) and the three extras. SearchPointExtendData
+ * fills *out, zeroed first, from the reply (left as it was when no reply
+ * carries one; VORN_E_BAD_REPLY for a reply shorter than the record, the
+ * fields inside it kept). DeletePointExtendData removes the point's data.
+ * All three refuse a point name that does not fit 200 bytes with its NUL
+ * with VORN_E_INVALID_ARGUMENT and return the server's status (the devserver:
+ * -21 for a point without definition, or without data to read or delete) or
+ * the common codes above. */
 VORN_API int32_t VORN_CALL CreateOrUpdatePointExtendData(uint32_t key, const char* point,
                                                          PointExtendData data);
 VORN_API int32_t VORN_CALL SearchPointExtendData(uint32_t key, const char* point,

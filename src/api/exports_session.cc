@@ -4,8 +4,8 @@
 
 using vorn::Forward;
 using vorn::Guarded;
+using vorn::Proxy;
 using vorn::Registry;
-using vorn::VornProxyApi;
 
 extern "C" {
 
@@ -16,7 +16,7 @@ VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache
     if (cache_dir != nullptr && !vorn::FitsField(cache_dir, vorn::kCacheDirField)) {
       return VORN_E_INVALID_ARGUMENT;
     }
-    auto proxy = std::make_shared<VornProxyApi>(use_cache != 0, cache_dir, cache_cap_mib);
+    auto proxy = std::make_shared<Proxy>(use_cache != 0, cache_dir, cache_cap_mib);
     *key = Registry::Instance().Add(std::move(proxy));
     return VORN_OK;
   });
@@ -25,8 +25,8 @@ VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache
 VORN_API int32_t VORN_CALL ConnectToServer(uint32_t key, const char* host, uint16_t port) {
   // A cut host name would reach another host.
   if (host != nullptr && !vorn::FitsField(host, vorn::kHostField)) return VORN_E_INVALID_ARGUMENT;
-  return Forward(
-      key, [&](VornProxyApi& p) { return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION; });
+  return Forward(key,
+                 [&](Proxy& p) { return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION; });
 }
 
 VORN_API int32_t VORN_CALL IsConnected(uint32_t key) {
@@ -41,12 +41,12 @@ VORN_API int32_t VORN_CALL DisposeKey(uint32_t key) {
 }
 
 VORN_API int32_t VORN_CALL Login(uint32_t key, const char* user, const char* password) {
-  return Forward(key, &VornProxyApi::Login, user, password);
+  return Forward(key, &Proxy::Login, user, password);
 }
 
 VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, uint16_t capacity,
                                             int32_t* count) {
-  return Forward(key, &VornProxyApi::PerformanceCheck, out, capacity, count);
+  return Forward(key, &Proxy::PerformanceCheck, out, capacity, count);
 }
 
 }  // extern "C"

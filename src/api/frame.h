@@ -2,8 +2,8 @@
 // alive for the call, run one operation, turn escaping exceptions into codes.
 //
 // An export is one line:
-//   return vorn::Forward(key, &VornProxyApi::Login, user, password);
-// Operations are proxy members or free functions taking VornProxyApi& first.
+//   return vorn::Forward(key, &Proxy::Login, user, password);
+// Operations are proxy members or free functions taking Proxy& first.
 #pragma once
 
 #include <functional>
@@ -28,18 +28,21 @@ int32_t Guarded(F&& f) noexcept {
 template <class Op, class... Args>
 int32_t Forward(uint32_t key, Op&& op, Args&&... args) noexcept {
   return Guarded([&]() -> int32_t {
-    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
     if (!proxy) return VORN_E_KEY;
     return std::invoke(op, *proxy, std::forward<Args>(args)...);
   });
 }
 
 // For exports that take a record by value: the frame itself answers -1001
-// for a proxy that is not started, before the operation runs.
+// for a proxy that is not started, before the operation runs. Those exports
+// copy the caller's record first and test the started flag in the frame, so
+// for a stopped proxy -1001 wins over anything the operation would find
+// wrong with the record (a key text that fills its field, say).
 template <class Op, class... Args>
 int32_t ForwardStarted(uint32_t key, Op&& op, Args&&... args) noexcept {
   return Guarded([&]() -> int32_t {
-    std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(key);
+    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
     if (!proxy) return VORN_E_KEY;
     if (!proxy->IsStarted()) return VORN_E_NOT_STARTED;
     return std::invoke(op, *proxy, std::forward<Args>(args)...);

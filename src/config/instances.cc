@@ -1,12 +1,12 @@
 #include "config/instances.h"
 
-#include "config/record_forms.h"
-#include "config/requests.h"
+#include "records/record_forms.h"
+#include "transport/requests.h"
 
 namespace vorn {
 namespace {
 
-int InstanceList(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, InstanceInfo* out,
+int InstanceList(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body, InstanceInfo* out,
                  uint32_t capacity, int32_t* count) {
   ListShape shape{.cmd = cmd,
                   .capacity = capacity,
@@ -17,7 +17,7 @@ int InstanceList(VornProxyApi& proxy, Cmd cmd, bool args_ok, BodyWriter body, In
 }
 
 // The point lists of an instance: the name, then the two selectors.
-int InstancePointList(VornProxyApi& proxy, Cmd cmd, const char* instance, uint32_t selector1,
+int InstancePointList(Proxy& proxy, Cmd cmd, const char* instance, uint32_t selector1,
                       uint32_t selector2, const WireForm& form, void* out, uint32_t capacity,
                       bool clear_whole_array, int32_t* count) {
   ListShape shape{.cmd = cmd,
@@ -38,19 +38,19 @@ int InstancePointList(VornProxyApi& proxy, Cmd cmd, const char* instance, uint32
 
 }  // namespace
 
-int GetPointInstances(VornProxyApi& proxy, InstanceInfo* out, uint32_t capacity, int32_t* count) {
+int GetPointInstances(Proxy& proxy, InstanceInfo* out, uint32_t capacity, int32_t* count) {
   return InstanceList(
       proxy, Cmd::kGetPointInstances, true, [](WireWriter&) {}, out, capacity, count);
 }
 
-int GetPointInstancesUnderType(VornProxyApi& proxy, const char* type_name, InstanceInfo* out,
+int GetPointInstancesUnderType(Proxy& proxy, const char* type_name, InstanceInfo* out,
                                uint32_t capacity, int32_t* count) {
   return InstanceList(
       proxy, Cmd::kGetPointInstancesUnderType, FitsName(type_name),
       [&](WireWriter& w) { w.Str(type_name); }, out, capacity, count);
 }
 
-int SearchInstance(VornProxyApi& proxy, const char* text1, const char* text2, const char* text3,
+int SearchInstance(Proxy& proxy, const char* text1, const char* text2, const char* text3,
                    const char* text4, InstanceInfo* out, uint32_t capacity, int32_t* count) {
   const char* texts[] = {text1, text2, text3, text4};
   bool args_ok = text1 != nullptr && text2 != nullptr && text3 != nullptr && text4 != nullptr;
@@ -62,40 +62,39 @@ int SearchInstance(VornProxyApi& proxy, const char* text1, const char* text2, co
       out, capacity, count);
 }
 
-int GetInstancePoints(VornProxyApi& proxy, const char* instance, uint32_t selector1,
-                      uint32_t selector2, PointInfo* out, uint32_t capacity, int32_t* count) {
+int GetInstancePoints(Proxy& proxy, const char* instance, uint32_t selector1, uint32_t selector2,
+                      PointInfo* out, uint32_t capacity, int32_t* count) {
   return InstancePointList(proxy, Cmd::kGetInstancePoints, instance, selector1, selector2,
                            kPointListForm, out, capacity, true, count);
 }
 
-int GetInstanceStringPoints(VornProxyApi& proxy, const char* instance, uint32_t selector1,
+int GetInstanceStringPoints(Proxy& proxy, const char* instance, uint32_t selector1,
                             uint32_t selector2, StringPointInfo* out, uint32_t capacity,
                             int32_t* count) {
   return InstancePointList(proxy, Cmd::kGetInstanceStringPoints, instance, selector1, selector2,
                            kStringPointInfoForm, out, capacity, false, count);
 }
 
-int GetInstanceImagePoints(VornProxyApi& proxy, const char* instance, uint32_t selector1,
+int GetInstanceImagePoints(Proxy& proxy, const char* instance, uint32_t selector1,
                            uint32_t selector2, ImagePointInfo* out, uint32_t capacity,
                            int32_t* count) {
   return InstancePointList(proxy, Cmd::kGetInstanceImagePoints, instance, selector1, selector2,
                            kImagePointInfoForm, out, capacity, false, count);
 }
 
-int CreateOrUpdateInstanceDesc(VornProxyApi& proxy, const InstanceDesc& desc) {
+int CreateOrUpdateInstanceDesc(Proxy& proxy, const InstanceDesc& desc) {
   return RecordStatusRequest(proxy, Cmd::kCreateOrUpdateInstanceDesc, kInstanceDescForm, &desc);
 }
 
-int RemoveInstanceDesc(VornProxyApi& proxy, const char* instance) {
+int RemoveInstanceDesc(Proxy& proxy, const char* instance) {
   return NameStatusRequest(proxy, Cmd::kRemoveInstanceDesc, instance);
 }
 
-int GetInstanceDescID(VornProxyApi& proxy, const char* instance, uint32_t* out) {
+int GetInstanceDescID(Proxy& proxy, const char* instance, uint32_t* out) {
   return NameU32Request(proxy, Cmd::kGetInstanceDescID, instance, out);
 }
 
-int CreateOrUpdatePointExtendData(VornProxyApi& proxy, const char* point,
-                                  const PointExtendData& data) {
+int CreateOrUpdatePointExtendData(Proxy& proxy, const char* point, const PointExtendData& data) {
   return StatusRequest(proxy, Cmd::kCreateOrUpdatePointExtendData, FitsName(point),
                        [&](WireWriter& w) {
                          w.Str(point);
@@ -103,17 +102,16 @@ int CreateOrUpdatePointExtendData(VornProxyApi& proxy, const char* point,
                        });
 }
 
-int SearchPointExtendData(VornProxyApi& proxy, const char* point, PointExtendData* out) {
+int SearchPointExtendData(Proxy& proxy, const char* point, PointExtendData* out) {
   return NameFormRequest(proxy, Cmd::kSearchPointExtendData, point, kExtendDataForm, out);
 }
 
-int DeletePointExtendData(VornProxyApi& proxy, const char* point) {
+int DeletePointExtendData(Proxy& proxy, const char* point) {
   return NameStatusRequest(proxy, Cmd::kDeletePointExtendData, point);
 }
 
-int SearchPointExtendBackUpData(VornProxyApi& proxy, const char* point, uint32_t start,
-                                uint32_t end, PointExtendBackUpData* out, uint32_t capacity,
-                                int32_t* count) {
+int SearchPointExtendBackUpData(Proxy& proxy, const char* point, uint32_t start, uint32_t end,
+                                PointExtendBackUpData* out, uint32_t capacity, int32_t* count) {
   ListShape shape{.cmd = Cmd::kSearchPointExtendBackUpData,
                   .capacity = capacity,
                   .target = {&kExtendBackUpForm, out},

@@ -1,7 +1,7 @@
 #include "config/services.h"
 
-#include "config/record_forms.h"
-#include "config/requests.h"
+#include "records/record_forms.h"
+#include "transport/requests.h"
 
 namespace vorn {
 namespace {
@@ -24,26 +24,26 @@ ServiceCommands CommandsOf(ServiceKind kind) {
 
 }  // namespace
 
-int CreateService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service) {
+int CreateService(Proxy& proxy, ServiceKind kind, const ServiceInfo& service) {
   return RecordStatusRequest(proxy, CommandsOf(kind).create, kServiceCreateForm, &service);
 }
 
-int UpdateService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service) {
+int UpdateService(Proxy& proxy, ServiceKind kind, const ServiceInfo& service) {
   return RecordStatusRequest(proxy, CommandsOf(kind).update, kServiceCreateForm, &service);
 }
 
-int DeleteService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service) {
+int DeleteService(Proxy& proxy, ServiceKind kind, const ServiceInfo& service) {
   return RecordStatusRequest(proxy, CommandsOf(kind).remove, kServiceKeyForm, &service);
 }
 
-int LoadAllServices(VornProxyApi& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count) {
+int LoadAllServices(Proxy& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count) {
   ListShape shape{
       .cmd = Cmd::kLoadAllServices, .capacity = capacity, .target = {&kServiceListForm, out}};
   return ListRequest(
       proxy, shape, [](WireWriter&) {}, count);
 }
 
-int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t* count) {
+int LoadAllTypes(Proxy& proxy, TypeInfo* out, uint32_t capacity, int32_t* count) {
   ListShape shape{.cmd = Cmd::kLoadAllTypes,
                   .capacity = capacity,
                   .target = {&kTypeListForm, out},
@@ -52,8 +52,7 @@ int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t*
       proxy, shape, [](WireWriter&) {}, count);
 }
 
-int LoadHistoryInfo(VornProxyApi& proxy, const ServiceInfo& service, uint64_t* first,
-                    uint64_t* second) {
+int LoadHistoryInfo(Proxy& proxy, const ServiceInfo& service, uint64_t* first, uint64_t* second) {
   return RecordRequest(
       proxy, Cmd::kLoadHistoryInfo, KeysFit(kServiceKeyForm, &service),
       [&](WireWriter& w) { EncodeRecord(kServiceKeyForm, &service, w); },

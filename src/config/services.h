@@ -8,22 +8,21 @@
 
 namespace vorn {
 
-class VornProxyApi;
+class Proxy;
 
 enum class ServiceKind { kNumeric, kString, kImage };
 
 // Create and update send Name, Description, ShortText, Setting1 (u16),
 // Setting2 (u32); delete sends Name only.
-int CreateService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service);
-int UpdateService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service);
-int DeleteService(VornProxyApi& proxy, ServiceKind kind, const ServiceInfo& service);
+int CreateService(Proxy& proxy, ServiceKind kind, const ServiceInfo& service);
+int UpdateService(Proxy& proxy, ServiceKind kind, const ServiceInfo& service);
+int DeleteService(Proxy& proxy, ServiceKind kind, const ServiceInfo& service);
 
 // Zeroes each slot just before filling it; slots beyond the count are left.
-int LoadAllServices(VornProxyApi& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count);
+int LoadAllServices(Proxy& proxy, ServiceInfo* out, uint16_t capacity, int32_t* count);
 // Clears the whole array (capacity entries) before anything else.
-int LoadAllTypes(VornProxyApi& proxy, TypeInfo* out, uint32_t capacity, int32_t* count);
+int LoadAllTypes(Proxy& proxy, TypeInfo* out, uint32_t capacity, int32_t* count);
 // Stores the reply's two u64 numbers; both are left as they were on failure.
-int LoadHistoryInfo(VornProxyApi& proxy, const ServiceInfo& service, uint64_t* first,
-                    uint64_t* second);
+int LoadHistoryInfo(Proxy& proxy, const ServiceInfo& service, uint64_t* first, uint64_t* second);
 
 }  // namespace vorn

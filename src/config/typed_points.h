@@ -9,23 +9,23 @@
 
 namespace vorn {
 
-class VornProxyApi;
+class Proxy;
 
-int CreateStringPoint(VornProxyApi& proxy, const StringPointInfo& point);
-int UpdateStringPoint(VornProxyApi& proxy, const StringPointInfo& point);
+int CreateStringPoint(Proxy& proxy, const StringPointInfo& point);
+int UpdateStringPoint(Proxy& proxy, const StringPointInfo& point);
 // Sends Name, Text1 and Text2 only.
-int DeleteStringPoint(VornProxyApi& proxy, const StringPointInfo& point);
-int GetStringPointInfo(VornProxyApi& proxy, const char* name, StringPointInfo* out);
+int DeleteStringPoint(Proxy& proxy, const StringPointInfo& point);
+int GetStringPointInfo(Proxy& proxy, const char* name, StringPointInfo* out);
 // Sets the count to 0 but does not clear the array: entries beyond the count
 // keep what the caller left there.
-int GetStringPointIndexes(VornProxyApi& proxy, const char* selection, PointIndexEntry* out,
+int GetStringPointIndexes(Proxy& proxy, const char* selection, PointIndexEntry* out,
                           uint32_t capacity, uint32_t* count);
 
-int CreateImagePoint(VornProxyApi& proxy, const ImagePointInfo& point);
-int UpdateImagePoint(VornProxyApi& proxy, const ImagePointInfo& point);
-int DeleteImagePoint(VornProxyApi& proxy, const ImagePointInfo& point);
-int GetImagePointInfo(VornProxyApi& proxy, const char* name, ImagePointInfo* out);
-int GetImagePointIndexes(VornProxyApi& proxy, const char* selection, PointIndexEntry* out,
+int CreateImagePoint(Proxy& proxy, const ImagePointInfo& point);
+int UpdateImagePoint(Proxy& proxy, const ImagePointInfo& point);
+int DeleteImagePoint(Proxy& proxy, const ImagePointInfo& point);
+int GetImagePointInfo(Proxy& proxy, const char* name, ImagePointInfo* out);
+int GetImagePointIndexes(Proxy& proxy, const char* selection, PointIndexEntry* out,
                          uint32_t capacity, uint32_t* count);
 
 }  // namespace vorn

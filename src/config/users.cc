@@ -1,12 +1,12 @@
 #include "config/users.h"
 
-#include "config/record_forms.h"
-#include "config/requests.h"
+#include "records/record_forms.h"
+#include "transport/requests.h"
 
 namespace vorn {
 namespace {
 
-int SendUser(VornProxyApi& proxy, Cmd cmd, const UserInfo& user, const IdentityInfo& identity) {
+int SendUser(Proxy& proxy, Cmd cmd, const UserInfo& user, const IdentityInfo& identity) {
   bool keys_fit = KeysFit(kUserForm, &user) && KeysFit(kIdentityKeyForm, &identity);
   return StatusRequest(proxy, cmd, keys_fit, [&](WireWriter& w) {
     EncodeRecord(kUserForm, &user, w);
@@ -16,7 +16,7 @@ int SendUser(VornProxyApi& proxy, Cmd cmd, const UserInfo& user, const IdentityI
 
 // Permission names select permissions: each must fit its field. A list long
 // enough to pass 65535 bytes is refused by the packet limit.
-int SendIdentity(VornProxyApi& proxy, Cmd cmd, const IdentityInfo& identity,
+int SendIdentity(Proxy& proxy, Cmd cmd, const IdentityInfo& identity,
                  const PermissionInfo* permissions, uint16_t permission_count) {
   bool keys_fit = KeysFit(kIdentityForm, &identity);
   for (uint16_t i = 0; keys_fit && i < permission_count; ++i) {
@@ -31,26 +31,26 @@ int SendIdentity(VornProxyApi& proxy, Cmd cmd, const IdentityInfo& identity,
   });
 }
 
-int EmptyList(VornProxyApi& proxy, const ListShape& shape, int32_t* count) {
+int EmptyList(Proxy& proxy, const ListShape& shape, int32_t* count) {
   return ListRequest(
       proxy, shape, [](WireWriter&) {}, count);
 }
 
 }  // namespace
 
-int CreateUser(VornProxyApi& proxy, const UserInfo& user, const IdentityInfo& identity) {
+int CreateUser(Proxy& proxy, const UserInfo& user, const IdentityInfo& identity) {
   return SendUser(proxy, Cmd::kCreateUser, user, identity);
 }
 
-int UpdateUser(VornProxyApi& proxy, const UserInfo& user, const IdentityInfo& identity) {
+int UpdateUser(Proxy& proxy, const UserInfo& user, const IdentityInfo& identity) {
   return SendUser(proxy, Cmd::kUpdateUser, user, identity);
 }
 
-int DeleteUser(VornProxyApi& proxy, const UserInfo& user) {
+int DeleteUser(Proxy& proxy, const UserInfo& user) {
   return RecordStatusRequest(proxy, Cmd::kDeleteUser, kUserKeyForm, &user);
 }
 
-int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities, uint16_t capacity,
+int LoadAllUsers(Proxy& proxy, UserInfo* users, IdentityInfo* identities, uint16_t capacity,
                  int32_t* count) {
   return EmptyList(proxy,
                    {.cmd = Cmd::kLoadAllUsers,
@@ -60,34 +60,34 @@ int LoadAllUsers(VornProxyApi& proxy, UserInfo* users, IdentityInfo* identities,
                    count);
 }
 
-int CreateIdentity(VornProxyApi& proxy, const IdentityInfo& identity,
-                   const PermissionInfo* permissions, uint16_t permission_count) {
+int CreateIdentity(Proxy& proxy, const IdentityInfo& identity, const PermissionInfo* permissions,
+                   uint16_t permission_count) {
   return SendIdentity(proxy, Cmd::kCreateIdentity, identity, permissions, permission_count);
 }
 
-int UpdateIdentity(VornProxyApi& proxy, const IdentityInfo& identity,
-                   const PermissionInfo* permissions, uint16_t permission_count) {
+int UpdateIdentity(Proxy& proxy, const IdentityInfo& identity, const PermissionInfo* permissions,
+                   uint16_t permission_count) {
   return SendIdentity(proxy, Cmd::kUpdateIdentity, identity, permissions, permission_count);
 }
 
-int DeleteIdentity(VornProxyApi& proxy, const IdentityInfo& identity) {
+int DeleteIdentity(Proxy& proxy, const IdentityInfo& identity) {
   return RecordStatusRequest(proxy, Cmd::kDeleteIdentity, kIdentityKeyForm, &identity);
 }
 
-int LoadAllIdentity(VornProxyApi& proxy, IdentityInfo* out, uint16_t capacity, int32_t* count) {
+int LoadAllIdentity(Proxy& proxy, IdentityInfo* out, uint16_t capacity, int32_t* count) {
   return EmptyList(
       proxy, {.cmd = Cmd::kLoadAllIdentity, .capacity = capacity, .target = {&kIdentityForm, out}},
       count);
 }
 
-int LoadAllPermission(VornProxyApi& proxy, PermissionInfo* out, uint16_t capacity, int32_t* count) {
+int LoadAllPermission(Proxy& proxy, PermissionInfo* out, uint16_t capacity, int32_t* count) {
   return EmptyList(
       proxy,
       {.cmd = Cmd::kLoadAllPermission, .capacity = capacity, .target = {&kPermissionForm, out}},
       count);
 }
 
-int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, PermissionInfo* out,
+int LoadIdentityPermission(Proxy& proxy, const IdentityInfo& identity, PermissionInfo* out,
                            uint16_t capacity, int32_t* count) {
   ListShape shape{.cmd = Cmd::kLoadIdentityPermission,
                   .capacity = capacity,
@@ -97,7 +97,7 @@ int LoadIdentityPermission(VornProxyApi& proxy, const IdentityInfo& identity, Pe
       proxy, shape, [&](WireWriter& w) { EncodeRecord(kIdentityKeyForm, &identity, w); }, count);
 }
 
-int GetCurrentLoginIdentity(VornProxyApi& proxy, IdentityInfo* out) {
+int GetCurrentLoginIdentity(Proxy& proxy, IdentityInfo* out) {
   return FormRequest(
       proxy, Cmd::kGetCurrentLoginIdentity, true, [](WireWriter&) {}, kIdentityForm, out);
 }

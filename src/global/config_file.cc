@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/wire.h"
 #include "global/c_text.h"
 #include "platform/system.h"
-#include "transport/wire.h"
 
 namespace vorn::global {
 namespace {

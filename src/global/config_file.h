@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "transport/function_ref.h"
+#include "base/function_ref.h"
 
 namespace vorn::global {
 

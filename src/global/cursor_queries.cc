@@ -31,7 +31,7 @@ SampleStep StepOf(const CursorQuery& q) {
 }  // namespace
 
 int RunNumericQuery(const CursorQuery& q, NumericResult* out) {
-  std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(PrimaryKey());
+  std::shared_ptr<Proxy> proxy = Registry::Instance().Find(PrimaryKey());
   if (!proxy) return VORN_E_KEY;
   if (q.mode == 0 || q.mode == 2) {
     GrowingSink<NumericValue> sink(q.capacity);
@@ -46,7 +46,7 @@ int RunNumericQuery(const CursorQuery& q, NumericResult* out) {
 }
 
 int RunImageQuery(const CursorQuery& q, std::vector<ImageValue>* out) {
-  std::shared_ptr<VornProxyApi> proxy = Registry::Instance().Find(PrimaryKey());
+  std::shared_ptr<Proxy> proxy = Registry::Instance().Find(PrimaryKey());
   if (!proxy) return VORN_E_KEY;
   GrowingSink<ImageValue> sink(q.capacity);
   int rc = QueryImageHist(*proxy, StepOf(q), HistQueryOf(q), sink);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "VornProxyApi.h"
-#include "api/log.h"
+#include "base/log.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
 #include "global/name_maps.h"

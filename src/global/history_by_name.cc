@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "base/wire.h"
 #include "global/global_connection.h"
 #include "global/name_resolution.h"
-#include "transport/wire.h"
 
 namespace vorn::global {
 

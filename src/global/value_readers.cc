@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/wire.h"
 #include "global/c_text.h"
 #include "global/global_connection.h"
 #include "global/name_resolution.h"
 #include "global/point_table.h"
-#include "transport/wire.h"
 
 namespace vorn::global {
 namespace {

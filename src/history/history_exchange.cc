@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn {
 
@@ -25,22 +25,15 @@ int CheckRangeQuery(const char* name, int32_t start, int32_t end) {
   return VORN_OK;
 }
 
-ExchangeOutcome RunHistoryExchange(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request,
+ExchangeOutcome RunHistoryExchange(Proxy& proxy, Cmd cmd, const RangeRequest& request,
                                    FunctionRef<int(WireReader&)> block) {
   ExchangeOutcome outcome;
   int16_t last_status = 0;
-  outcome.failure = proxy.Transact([&](Exchange& x) {
+  outcome.failure = proxy.Transact([&](Connection& x) {
     int sent = x.Send(cmd, 1, [&](WireWriter& w) { request.Write(w); });
     if (sent != VORN_OK) return sent;
-    return x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
-      last_status = h.status;
-      if (h.status == VORN_E_CAPACITY) {
-        outcome.capacity_status = true;
-        return VORN_OK;
-      }
-      if (h.status != 0) return h.status;
-      return block(body);
-    });
+    return x.ForEachBody([&](const PacketHeader&, WireReader& body) { return block(body); },
+                         &outcome.capacity_status, &last_status);
   });
   outcome.clean_end = outcome.failure == VORN_OK && last_status == 0;
   return outcome;

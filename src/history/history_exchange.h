@@ -2,15 +2,10 @@
 // image): one request, then the reply packets, each body one history block
 // whose records go to the query's step.
 //
-// Under the proxy mutex the request is sent and the reply read packet by
-// packet until one has its more flag clear:
-//   - a transport failure ends the exchange with its code;
-//   - status -1004 marks the result -1004 and reading goes on;
-//   - any other non-zero status ends the exchange with that status;
-//   - a block that cannot be read or expanded ends the exchange with its
-//     code (numeric_blocks.h, payload_blocks.h).
-// After a failure the rest of the reply is still read and thrown away, so
-// the connection stays at a packet boundary for the next request.
+// Under the proxy mutex the request is sent and the reply read with the
+// reply loop that reads on past -1004 (Connection::ForEachBody); a block
+// that cannot be read or expanded ends the interpretation with its code
+// (numeric_blocks.h, payload_blocks.h).
 //
 // The result: the failure that ended the exchange, else -1004 when a packet
 // carried it or a record found no room, else 0. The closing step then runs
@@ -21,9 +16,9 @@
 #include <cstdint>
 
 #include "VornProxyApi.h"
+#include "base/function_ref.h"
 #include "history/history_sink.h"
 #include "history/history_steps.h"
-#include "transport/function_ref.h"
 #include "transport/proxy.h"
 
 namespace vorn {
@@ -48,7 +43,7 @@ struct ExchangeOutcome {
 
 // Sends the request and hands each status-0 reply body to `block`, whose
 // non-zero result ends the interpretation.
-ExchangeOutcome RunHistoryExchange(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request,
+ExchangeOutcome RunHistoryExchange(Proxy& proxy, Cmd cmd, const RangeRequest& request,
                                    FunctionRef<int(WireReader&)> block);
 
 // The interval a query samples with: below 1 the whole range is one interval.
@@ -64,8 +59,8 @@ int CheckRangeQuery(const char* name, int32_t start, int32_t end);
 // then the closing step. `Blocks` reads a body into readings
 // (NumericBlocks, PayloadBlocks).
 template <class Blocks, class Step>
-int RunRangeQuery(VornProxyApi& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks,
-                  Step& step, const SinkBase& sink) {
+int RunRangeQuery(Proxy& proxy, Cmd cmd, const RangeRequest& request, Blocks& blocks, Step& step,
+                  const SinkBase& sink) {
   using Reading = typename Blocks::Reading;
   const uint64_t dropped_before = sink.dropped();
   const ExchangeOutcome outcome = RunHistoryExchange(proxy, cmd, request, [&](WireReader& body) {

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/function_ref.h"
 #include "history/history_queries.h"
-#include "transport/function_ref.h"
+#include "records/record_forms.h"
+#include "transport/requests.h"
 
 namespace vorn {
 namespace {
@@ -24,6 +26,7 @@ constexpr int32_t kNumericBatch = 118;
 constexpr int32_t kStringBatch = 100;
 // Two images per request keep the answer inside one packet.
 constexpr int32_t kImageBatch = 2;
+// The wire size of kNumericValueForm.
 constexpr size_t kNumericRecordSize = 14;
 
 // Reads the records of one reply packet into the caller's array:
@@ -40,25 +43,19 @@ int CheckMatrixArgs(const char* const* names, int32_t name_count) {
   return VORN_OK;
 }
 
-int RunMatrix(VornProxyApi& proxy, Cmd cmd, const char* const* names, uint32_t time,
-              int32_t name_count, int32_t batch, MatrixParser parse) {
-  return proxy.Transact([&](Exchange& x) {
-    for (int32_t first = 0; first < name_count; first += batch) {
-      const int32_t n = std::min(batch, name_count - first);
-      int rc = x.Send(cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {
-        w.U32(time);
-        for (int32_t i = first; i < first + n; ++i) w.Str(names[i]);
-      });
-      if (rc != VORN_OK) return rc;
-      uint32_t next = static_cast<uint32_t>(first);
-      const uint32_t batch_end = static_cast<uint32_t>(first + n);
-      rc = x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
-        if (h.status != 0) return h.status;
-        return parse(h.count, body, &next, batch_end);
-      });
-      if (rc != VORN_OK) return rc;
-    }
-    return VORN_OK;
+int RunMatrix(Proxy& proxy, Cmd cmd, const char* const* names, uint32_t time, int32_t name_count,
+              int32_t batch, MatrixParser parse) {
+  return proxy.Transact([&](Connection& x) {
+    return NameBatches(
+        x, cmd, names, static_cast<uint32_t>(name_count), static_cast<uint32_t>(batch),
+        [&](WireWriter& w) { w.U32(time); },
+        [&](uint32_t first, uint32_t n) {
+          uint32_t next = first;
+          return x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
+            if (h.status != 0) return h.status;
+            return parse(h.count, body, &next, first + n);
+          });
+        });
   });
 }
 
@@ -95,7 +92,7 @@ void FillImage(ImageValue& rec, std::string_view data) {
 
 }  // namespace
 
-int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, NumericValue* out,
+int GetHistMatrix(Proxy& proxy, const char* const* names, int32_t time, NumericValue* out,
                   int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (name_count < 0) return VORN_E_INVALID_ARGUMENT;
@@ -108,17 +105,14 @@ int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, N
                        return VORN_E_BAD_REPLY;
                      }
                      for (uint16_t i = 0; i < n; ++i) {
-                       NumericValue& rec = out[(*next)++];
-                       rec.time = body.U32();
-                       rec.value = body.F64();
-                       rec.status = body.U16();
+                       DecodeRecord(kNumericValueForm, body, &out[(*next)++]);
                      }
                      return VORN_OK;
                    });
 }
 
-int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
-                        StringValue* out, int32_t name_count) {
+int GetStringHistMatrix(Proxy& proxy, const char* const* names, uint32_t time, StringValue* out,
+                        int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
   return RunMatrix(proxy, Cmd::kGetStringHistMatrix, names, time, name_count, kStringBatch,
@@ -127,8 +121,8 @@ int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t 
                    });
 }
 
-int GetImageHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
-                       ImageValue* out, int32_t name_count) {
+int GetImageHistMatrix(Proxy& proxy, const char* const* names, uint32_t time, ImageValue* out,
+                       int32_t name_count) {
   if (name_count == 0) return VORN_OK;
   if (int rc = CheckMatrixArgs(names, name_count)) return rc;
   return RunMatrix(proxy, Cmd::kGetImageHistMatrix, names, time, name_count, kImageBatch,

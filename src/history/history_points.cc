@@ -1,7 +1,7 @@
 #include "history/history_points.h"
 
-#include "config/record_forms.h"
-#include "config/requests.h"
+#include "records/record_forms.h"
+#include "transport/requests.h"
 
 namespace vorn {
 namespace {
@@ -16,7 +16,7 @@ ListShape HistoryListSpec(Cmd cmd, const WireForm& form, void* out, uint32_t cap
                    .args_ok = args_ok};
 }
 
-int ServiceSelected(VornProxyApi& proxy, Cmd cmd, const ServiceInfo& service,
+int ServiceSelected(Proxy& proxy, Cmd cmd, const ServiceInfo& service,
                     const HistoryFilters& filters, const WireForm& form, void* out,
                     uint32_t capacity, int32_t* count) {
   bool args_ok = KeysFit(kServiceKeyForm, &service);
@@ -30,9 +30,9 @@ int ServiceSelected(VornProxyApi& proxy, Cmd cmd, const ServiceInfo& service,
       count);
 }
 
-int NameSelected(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t selector1,
-                 uint32_t selector2, const WireForm& form, void* out, uint32_t capacity,
-                 bool clear_whole_array, int32_t* count) {
+int NameSelected(Proxy& proxy, Cmd cmd, const char* name, uint32_t selector1, uint32_t selector2,
+                 const WireForm& form, void* out, uint32_t capacity, bool clear_whole_array,
+                 int32_t* count) {
   ListShape shape = HistoryListSpec(cmd, form, out, capacity, FitsName(name));
   shape.clear_whole_array = clear_whole_array;
   return ListRequest(
@@ -47,47 +47,44 @@ int NameSelected(VornProxyApi& proxy, Cmd cmd, const char* name, uint32_t select
 
 }  // namespace
 
-int GetHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+int GetHistoryPoints(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
                      PointInfo* out, uint32_t capacity, int32_t* count) {
   return ServiceSelected(proxy, Cmd::kGetHistoryPoints, service, filters, kPointListForm, out,
                          capacity, count);
 }
 
-int GetHistoryPointsEX(VornProxyApi& proxy, const ServiceInfo& service,
-                       const HistoryFilters& filters, HistoryPointInfoEx* out, uint32_t capacity,
-                       int32_t* count) {
+int GetHistoryPointsEX(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                       HistoryPointInfoEx* out, uint32_t capacity, int32_t* count) {
   return ServiceSelected(proxy, Cmd::kGetHistoryPointsEX, service, filters, kHistoryPointExForm,
                          out, capacity, count);
 }
 
-int GetStringHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
-                           const HistoryFilters& filters, StringPointInfo* out, uint32_t capacity,
-                           int32_t* count) {
+int GetStringHistoryPoints(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                           StringPointInfo* out, uint32_t capacity, int32_t* count) {
   return ServiceSelected(proxy, Cmd::kGetStringHistoryPoints, service, filters,
                          kStringPointInfoForm, out, capacity, count);
 }
 
-int GetImageHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
-                          const HistoryFilters& filters, ImagePointInfo* out, uint32_t capacity,
-                          int32_t* count) {
+int GetImageHistoryPoints(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                          ImagePointInfo* out, uint32_t capacity, int32_t* count) {
   return ServiceSelected(proxy, Cmd::kGetImageHistoryPoints, service, filters, kImagePointInfoForm,
                          out, capacity, count);
 }
 
-int GetPointsUnderHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,
-                          uint32_t selector2, PointInfo* out, uint32_t capacity, int32_t* count) {
+int GetPointsUnderHistory(Proxy& proxy, const char* name, uint32_t selector1, uint32_t selector2,
+                          PointInfo* out, uint32_t capacity, int32_t* count) {
   return NameSelected(proxy, Cmd::kGetPointsUnderHistory, name, selector1, selector2,
                       kPointListForm, out, capacity, true, count);
 }
 
-int GetPointsUnderStringHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,
+int GetPointsUnderStringHistory(Proxy& proxy, const char* name, uint32_t selector1,
                                 uint32_t selector2, StringPointInfo* out, uint32_t capacity,
                                 int32_t* count) {
   return NameSelected(proxy, Cmd::kGetPointsUnderStringHistory, name, selector1, selector2,
                       kStringPointInfoForm, out, capacity, false, count);
 }
 
-int GetPointsUnderImageHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,
+int GetPointsUnderImageHistory(Proxy& proxy, const char* name, uint32_t selector1,
                                uint32_t selector2, ImagePointInfo* out, uint32_t capacity,
                                int32_t* count) {
   return NameSelected(proxy, Cmd::kGetPointsUnderImageHistory, name, selector1, selector2,

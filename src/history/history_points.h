@@ -16,32 +16,29 @@
 
 namespace vorn {
 
-class VornProxyApi;
+class Proxy;
 
 // The six filter texts of the service-selected lists, in argument order.
 struct HistoryFilters {
   const char* text[6];
 };
 
-int GetHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+int GetHistoryPoints(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
                      PointInfo* out, uint32_t capacity, int32_t* count);
 // A record whose presence flag is 0 leaves its `extend` part zero.
-int GetHistoryPointsEX(VornProxyApi& proxy, const ServiceInfo& service,
-                       const HistoryFilters& filters, HistoryPointInfoEx* out, uint32_t capacity,
-                       int32_t* count);
-int GetStringHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
-                           const HistoryFilters& filters, StringPointInfo* out, uint32_t capacity,
-                           int32_t* count);
-int GetImageHistoryPoints(VornProxyApi& proxy, const ServiceInfo& service,
-                          const HistoryFilters& filters, ImagePointInfo* out, uint32_t capacity,
-                          int32_t* count);
+int GetHistoryPointsEX(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                       HistoryPointInfoEx* out, uint32_t capacity, int32_t* count);
+int GetStringHistoryPoints(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                           StringPointInfo* out, uint32_t capacity, int32_t* count);
+int GetImageHistoryPoints(Proxy& proxy, const ServiceInfo& service, const HistoryFilters& filters,
+                          ImagePointInfo* out, uint32_t capacity, int32_t* count);
 
-int GetPointsUnderHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,
-                          uint32_t selector2, PointInfo* out, uint32_t capacity, int32_t* count);
-int GetPointsUnderStringHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,
+int GetPointsUnderHistory(Proxy& proxy, const char* name, uint32_t selector1, uint32_t selector2,
+                          PointInfo* out, uint32_t capacity, int32_t* count);
+int GetPointsUnderStringHistory(Proxy& proxy, const char* name, uint32_t selector1,
                                 uint32_t selector2, StringPointInfo* out, uint32_t capacity,
                                 int32_t* count);
-int GetPointsUnderImageHistory(VornProxyApi& proxy, const char* name, uint32_t selector1,
+int GetPointsUnderImageHistory(Proxy& proxy, const char* name, uint32_t selector1,
                                uint32_t selector2, ImagePointInfo* out, uint32_t capacity,
                                int32_t* count);
 

@@ -11,7 +11,7 @@ namespace {
 
 // Runs the sampling step `step` over the reply to `request`.
 template <class Blocks, class Out>
-int RunSampled(VornProxyApi& proxy, Cmd cmd, SampleStep step, const RangeRequest& request,
+int RunSampled(Proxy& proxy, Cmd cmd, SampleStep step, const RangeRequest& request,
                int64_t interval, Blocks& blocks, RecordSink<Out>& sink) {
   using Reading = typename Blocks::Reading;
   switch (step) {
@@ -33,7 +33,7 @@ int RunSampled(VornProxyApi& proxy, Cmd cmd, SampleStep step, const RangeRequest
 
 // String and image queries all send the raw command; the sampling is ours.
 template <class Out>
-int QueryPayloadHist(VornProxyApi& proxy, Cmd cmd, const PayloadKind& kind, SampleStep step,
+int QueryPayloadHist(Proxy& proxy, Cmd cmd, const PayloadKind& kind, SampleStep step,
                      const HistQuery& q, RecordSink<Out>& sink) {
   const int64_t interval = EffectiveInterval(q.start, q.end, q.interval);
   if (int rc = CheckRangeQuery(q.name, q.start, q.end)) return rc;
@@ -53,8 +53,7 @@ int IntoArray(Out* out, uint32_t capacity, Count* count, Query&& query) {
 
 }  // namespace
 
-int QueryHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
-              RecordSink<NumericValue>& sink) {
+int QueryHist(Proxy& proxy, SampleStep step, const HistQuery& q, RecordSink<NumericValue>& sink) {
   const int64_t interval = EffectiveInterval(q.start, q.end, q.interval);
   if (int rc = CheckRangeQuery(q.name, q.start, q.end)) return rc;
   NumericBlocks blocks;
@@ -67,7 +66,7 @@ int QueryHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
   return RunSampled(proxy, Cmd::kGetHistSnap, step, request, interval, blocks, sink);
 }
 
-int QueryHistStat(VornProxyApi& proxy, StatFill fill, const HistQuery& q,
+int QueryHistStat(Proxy& proxy, StatFill fill, const HistQuery& q,
                   RecordSink<StatisticsValue>& sink) {
   const int64_t interval = EffectiveInterval(q.start, q.end, q.interval);
   if (int rc = CheckRangeQuery(q.name, q.start, q.end)) return rc;
@@ -77,45 +76,45 @@ int QueryHistStat(VornProxyApi& proxy, StatFill fill, const HistQuery& q,
                        sink);
 }
 
-int QueryStringHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+int QueryStringHist(Proxy& proxy, SampleStep step, const HistQuery& q,
                     RecordSink<StringValue>& sink) {
   return QueryPayloadHist(proxy, Cmd::kGetStringHist, kStringKind, step, q, sink);
 }
 
-int QueryImageHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+int QueryImageHist(Proxy& proxy, SampleStep step, const HistQuery& q,
                    RecordSink<ImageValue>& sink) {
   return QueryPayloadHist(proxy, Cmd::kGetImageHist, kImageKind, step, q, sink);
 }
 
-int GetHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, NumericValue* out,
+int GetHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, NumericValue* out,
                uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<NumericValue>& sink) {
     return QueryHist(proxy, SampleStep::kRaw, {name, start, end}, sink);
   });
 }
 
-int GetHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+int GetHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
                 NumericValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<NumericValue>& sink) {
     return QueryHist(proxy, SampleStep::kSnap, {name, start, end, interval}, sink);
   });
 }
 
-int GetHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                   int32_t interval, NumericValue* out, uint32_t capacity, uint32_t* count) {
+int GetHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                   NumericValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<NumericValue>& sink) {
     return QueryHist(proxy, SampleStep::kSnapRaw, {name, start, end, interval}, sink);
   });
 }
 
-int GetHistStat(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+int GetHistStat(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
                 StatisticsValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StatisticsValue>& sink) {
     return QueryHistStat(proxy, StatFill::kTimeFilling, {name, start, end, interval}, sink);
   });
 }
 
-int GetHistStatNoFillTime(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+int GetHistStatNoFillTime(Proxy& proxy, const char* name, int32_t start, int32_t end,
                           int32_t interval, StatisticsValue* out, uint32_t capacity,
                           uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StatisticsValue>& sink) {
@@ -123,42 +122,42 @@ int GetHistStatNoFillTime(VornProxyApi& proxy, const char* name, int32_t start, 
   });
 }
 
-int GetStringHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                     StringValue* out, uint32_t capacity, int32_t* count) {
+int GetStringHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, StringValue* out,
+                     uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StringValue>& sink) {
     return QueryStringHist(proxy, SampleStep::kRaw, {name, start, end}, sink);
   });
 }
 
-int GetStringHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                      int32_t interval, StringValue* out, uint32_t capacity, uint32_t* count) {
+int GetStringHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                      StringValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StringValue>& sink) {
     return QueryStringHist(proxy, SampleStep::kSnap, {name, start, end, interval}, sink);
   });
 }
 
-int GetStringHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+int GetStringHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end,
                          int32_t interval, StringValue* out, uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<StringValue>& sink) {
     return QueryStringHist(proxy, SampleStep::kSnapRaw, {name, start, end, interval}, sink);
   });
 }
 
-int GetImageHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                    ImageValue* out, uint32_t capacity, int32_t* count) {
+int GetImageHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, ImageValue* out,
+                    uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<ImageValue>& sink) {
     return QueryImageHist(proxy, SampleStep::kRaw, {name, start, end}, sink);
   });
 }
 
-int GetImageHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                     int32_t interval, ImageValue* out, uint32_t capacity, uint32_t* count) {
+int GetImageHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                     ImageValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<ImageValue>& sink) {
     return QueryImageHist(proxy, SampleStep::kSnap, {name, start, end, interval}, sink);
   });
 }
 
-int GetImageHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+int GetImageHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end,
                         int32_t interval, ImageValue* out, uint32_t capacity, int32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<ImageValue>& sink) {
     return QueryImageHist(proxy, SampleStep::kSnapRaw, {name, start, end, interval}, sink);

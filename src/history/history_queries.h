@@ -12,15 +12,9 @@
 //   // rc as the export would return it; sink.records() holds what was stored
 //
 // Every query takes the proxy mutex for its whole exchange (so never call
-// one while holding it) and returns the export's result codes:
-//   -1006 start > end (single-point queries; checked first)
-//   -1007 a point name that does not fit its 200-byte field (nothing sent)
-//   -1001, -1002, -1003 not started, transport failures
-//   -1004 a record found no room (those that fit are stored) or a reply
-//         packet carried status -1004
-//   -1008 a reply block whose counts run past its packet body
-//   Basic Data decoder codes (numeric), -1 / 1 / 2 (string and image
-//   expansion, payload_blocks.h), or the server's non-zero status.
+// one while holding it) and returns the export's result codes, as the public
+// header lists them above GetHistRaw; the string and image expansion codes
+// are payload_blocks.h's.
 // docs/history.md describes the steps and these choices in full.
 #pragma once
 
@@ -48,42 +42,40 @@ struct HistQuery {
 };
 
 // Numeric history: kRaw sends 0x43, kSnap and kSnapRaw send 0x62.
-int QueryHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
-              RecordSink<NumericValue>& sink);
+int QueryHist(Proxy& proxy, SampleStep step, const HistQuery& q, RecordSink<NumericValue>& sink);
 // Statistics per interval, computed here from the 0x43 reply.
-int QueryHistStat(VornProxyApi& proxy, StatFill fill, const HistQuery& q,
+int QueryHistStat(Proxy& proxy, StatFill fill, const HistQuery& q,
                   RecordSink<StatisticsValue>& sink);
 // String (0x58) and image (0x79) history: every step sends the raw command
 // and samples here.
-int QueryStringHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
+int QueryStringHist(Proxy& proxy, SampleStep step, const HistQuery& q,
                     RecordSink<StringValue>& sink);
-int QueryImageHist(VornProxyApi& proxy, SampleStep step, const HistQuery& q,
-                   RecordSink<ImageValue>& sink);
+int QueryImageHist(Proxy& proxy, SampleStep step, const HistQuery& q, RecordSink<ImageValue>& sink);
 
 // The operations of the exports: the caller's array, its capacity and count
 // (set to 0 first, then to the records stored).
-int GetHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, NumericValue* out,
+int GetHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, NumericValue* out,
                uint32_t capacity, uint32_t* count);
-int GetHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+int GetHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
                 NumericValue* out, uint32_t capacity, uint32_t* count);
-int GetHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                   int32_t interval, NumericValue* out, uint32_t capacity, uint32_t* count);
-int GetHistStat(VornProxyApi& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+int GetHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                   NumericValue* out, uint32_t capacity, uint32_t* count);
+int GetHistStat(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
                 StatisticsValue* out, uint32_t capacity, uint32_t* count);
-int GetHistStatNoFillTime(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+int GetHistStatNoFillTime(Proxy& proxy, const char* name, int32_t start, int32_t end,
                           int32_t interval, StatisticsValue* out, uint32_t capacity,
                           uint32_t* count);
-int GetStringHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                     StringValue* out, uint32_t capacity, int32_t* count);
-int GetStringHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                      int32_t interval, StringValue* out, uint32_t capacity, uint32_t* count);
-int GetStringHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+int GetStringHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, StringValue* out,
+                     uint32_t capacity, int32_t* count);
+int GetStringHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                      StringValue* out, uint32_t capacity, uint32_t* count);
+int GetStringHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end,
                          int32_t interval, StringValue* out, uint32_t capacity, int32_t* count);
-int GetImageHistRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                    ImageValue* out, uint32_t capacity, int32_t* count);
-int GetImageHistSnap(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
-                     int32_t interval, ImageValue* out, uint32_t capacity, uint32_t* count);
-int GetImageHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, int32_t end,
+int GetImageHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, ImageValue* out,
+                    uint32_t capacity, int32_t* count);
+int GetImageHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
+                     ImageValue* out, uint32_t capacity, uint32_t* count);
+int GetImageHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end,
                         int32_t interval, ImageValue* out, uint32_t capacity, int32_t* count);
 
 // Matrix queries: the value of each named point at one time, record i for
@@ -93,11 +85,11 @@ int GetImageHistSnapRaw(VornProxyApi& proxy, const char* name, int32_t start, in
 // string and image arrays are written only where a reply has a record. A
 // reply with more records than its batch has names, or records that run
 // past their packet body, gives -1008; nothing is written past out[count-1].
-int GetHistMatrix(VornProxyApi& proxy, const char* const* names, int32_t time, NumericValue* out,
+int GetHistMatrix(Proxy& proxy, const char* const* names, int32_t time, NumericValue* out,
                   int32_t name_count);
-int GetStringHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
-                        StringValue* out, int32_t name_count);
-int GetImageHistMatrix(VornProxyApi& proxy, const char* const* names, uint32_t time,
-                       ImageValue* out, int32_t name_count);
+int GetStringHistMatrix(Proxy& proxy, const char* const* names, uint32_t time, StringValue* out,
+                        int32_t name_count);
+int GetImageHistMatrix(Proxy& proxy, const char* const* names, uint32_t time, ImageValue* out,
+                       int32_t name_count);
 
 }  // namespace vorn

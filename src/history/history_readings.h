@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "VornProxyApi.h"
+#include "base/wire.h"
 #include "history/codec/history_block.h"
-#include "transport/wire.h"
 
 namespace vorn {
 

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/function_ref.h"
+#include "base/wire.h"
 #include "history/codec/basic_data_decoder.h"
 #include "history/codec/history_block.h"
-#include "transport/function_ref.h"
-#include "transport/wire.h"
 
 namespace vorn {
 

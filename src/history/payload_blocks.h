@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/function_ref.h"
+#include "base/wire.h"
 #include "history/history_readings.h"
-#include "transport/function_ref.h"
-#include "transport/wire.h"
 
 namespace vorn {
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "VornProxyApi.h"
-#include "transport/proxy.h"
 
 namespace vorn {
 namespace {
@@ -167,54 +166,15 @@ void CacheFiles::Forget(const CacheFile& file) {
   recent_ = false;
 }
 
-int CacheFiles::Replay(Exchange& x, const CacheFile& file, uint8_t* chunk) {
+platform::File CacheFiles::OpenForReplay(const CacheFile& file) {
   platform::File in = platform::File::OpenForReading(file.path);
-  if (!in.is_open()) return VORN_OK;  // gone, or unreadable for now: a later pass tries again
-  // Another proxy on the same directory is sending it, or has sent and
-  // deleted it since the listing.
-  if (!in.TryLockExclusive() || !in.StillLinked()) return VORN_OK;
-  for (;;) {
-    long n = in.Read(chunk, kReplayChunkSize);
-    if (n == 0) break;
-    if (n < 0) {
-      // Part of the file may be on the wire already; only a new connection
-      // puts the stream back on a packet boundary. The file stays whole.
-      x.DropConnection();
-      return VORN_E_TRANSPORT;
-    }
-    int rc = x.SendAll(chunk, static_cast<uint32_t>(n));
-    if (rc != VORN_OK) return rc;
-  }
-  // Bytes accepted by the socket may still die with the connection. The
-  // server reads a connection in order, so any answer to a request sent
-  // behind the file proves that the whole file has been read. Whatever the
-  // answer says, it is only this proof.
-  int rc = x.Send(Cmd::kPerformanceCheck, 1);
-  if (rc == VORN_OK) {
-    rc = x.ForEachPacket([](const PacketHeader&, WireReader&) { return VORN_OK; });
-  }
-  if (rc != VORN_OK) return rc;
-  // Deleted while still locked, so no other replayer can pick it up between.
-  // A file that cannot be deleted is remembered as delivered, so that it is
-  // neither sent again every pass nor holds streamed writes back forever.
-  if (!platform::RemoveFile(file.path)) delivered_.insert(file.number);
-  Forget(file);
-  return VORN_OK;
+  if (in.is_open() && (!in.TryLockExclusive() || !in.StillLinked())) in.Close();
+  return in;
 }
 
-void ReplayCacheFiles(VornProxyApi& proxy, uint8_t* chunk) {
-  if (!proxy.IsConnected()) return;
-  std::vector<CacheFile> files;
-  proxy.Transact([&](Exchange& x) {
-    files = x.cache().ListAndRecount();
-    return VORN_OK;
-  });
-  for (const CacheFile& file : files) {
-    if (!proxy.IsConnected()) return;
-    int rc = proxy.Transact([&](Exchange& x) { return x.cache().Replay(x, file, chunk); });
-    // A transport failure, or the proxy is stopping: the rest waits.
-    if (rc != VORN_OK) return;
-  }
+void CacheFiles::MarkDelivered(const CacheFile& file) {
+  if (!platform::RemoveFile(file.path)) delivered_.insert(file.number);
+  Forget(file);
 }
 
 }  // namespace vorn

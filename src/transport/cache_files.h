@@ -9,9 +9,11 @@
 // Files are ordered by their number (as an unsigned 32-bit value), never by
 // directory order. docs/cache_files.md describes the whole design.
 //
-// Every member runs under the proxy mutex (the spill and the cache-file test
-// from the streamed writes, the replay of one file from the cache thread), so
-// one proxy never mixes replayed bytes with any other traffic. Other proxies
+// A file store only: it lists, spills, opens for replay, marks delivered and
+// purges; the proxy sends. Every member runs under the proxy mutex (the spill
+// and the cache-file test from the streamed writes, the replay of one file
+// from the cache thread), so one proxy never mixes replayed bytes with any
+// other traffic. Other proxies
 // and processes may share the directory: files appear whole (written under a
 // temporary name, then renamed without replacing), a number in use is never
 // overwritten, and a file being replayed is locked against a second replayer.
@@ -28,9 +30,6 @@
 #include "transport/cache_format.h"
 
 namespace vorn {
-
-class Exchange;
-class VornProxyApi;
 
 // The replay reads files through a buffer of this size.
 inline constexpr uint32_t kReplayChunkSize = 24000;
@@ -75,12 +74,16 @@ class CacheFiles {
   // cached from what is found.
   std::vector<CacheFile> ListAndRecount();
 
-  // Replays one file on the connection: sends it in chunks, then confirms
-  // that the server has read it (one request whose answer can only come after
-  // everything before it) and deletes it. Returns 0 when it was delivered or
-  // skipped (it cannot be opened, or another proxy is replaying it), else the
-  // transport code; the file then stays and is sent again whole later.
-  int Replay(Exchange& x, const CacheFile& file, uint8_t* chunk);
+  // Opens a listed file for replay, locked against a second replayer. Not
+  // open when it is gone or unreadable for now, or another proxy on the same
+  // directory is replaying it (or has replayed and deleted it since the
+  // listing): a later pass looks again.
+  platform::File OpenForReplay(const CacheFile& file);
+  // After the server confirmed a replayed file: deletes it, while it is still
+  // locked so that no other replayer picks it up between. A file that cannot
+  // be deleted is remembered as delivered, so that it is neither sent again
+  // every pass nor holds streamed writes back forever.
+  void MarkDelivered(const CacheFile& file);
 
   uint64_t bytes_cached() const { return bytes_cached_; }
   uint32_t next_number() const { return next_number_; }
@@ -115,10 +118,5 @@ class CacheFiles {
   // and they do not hold back streamed writes.
   std::set<uint32_t> delivered_;
 };
-
-// One replay pass of the cache thread: while the proxy is connected, replays
-// every cache file in the order of their numbers. Each file is sent under the
-// proxy mutex; the pass ends at the first transport failure.
-void ReplayCacheFiles(VornProxyApi& proxy, uint8_t* chunk);
 
 }  // namespace vorn

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn {
 

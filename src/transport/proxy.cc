@@ -1,23 +1,31 @@
 #include "transport/proxy.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "VornProxyApi.h"
-#include "api/log.h"
+#include "base/log.h"
 
 namespace vorn {
 namespace {
 
-// Overwrites a secret before its memory is released.
+// Overwrites a secret before its memory is released or reused.
+void WipeBytes(void* data, size_t size) {
+  volatile uint8_t* p = static_cast<uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
 void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  WipeBytes(s.data(), s.size());
   s.clear();
 }
 
+// How much one receive asks for: a few packets' worth, so a long answer
+// costs few calls.
+constexpr size_t kReceiveChunk = 65536;
+
 }  // namespace
 
-VornProxyApi::VornProxyApi(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
+Proxy::Proxy(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
     : use_cache_flag_(use_cache),
       use_cache_(use_cache),
       cache_dir_(cache_dir != nullptr ? cache_dir : ""),
@@ -25,25 +33,34 @@ VornProxyApi::VornProxyApi(bool use_cache, const char* cache_dir, uint32_t cache
       construction_time_(static_cast<uint32_t>(std::time(nullptr))),
       cache_(cache_dir_, cache_cap_mib_, construction_time_) {}
 
-VornProxyApi::~VornProxyApi() {
+Proxy::~Proxy() {
+  // The message the protocol's description of the library prescribes.
   LogMessage("VornProxyApi dispose.");
   Stop();
   SocketClose(socket_);
+  MutexLock lock(mu_);
   Wipe(password_);
 }
 
-bool VornProxyApi::Connect(const char* host, uint16_t port) {
-  std::lock_guard<std::mutex> life(lifecycle_mu_);
-  StopLocked();
-  host_ = host != nullptr ? host : "";
-  port_text_ = std::to_string(port);
-  if (!SocketConnect(socket_, host_.c_str(), port_text_.c_str())) return false;
+// ---- Lifecycle ----------------------------------------------------------
+
+bool Proxy::Connect(const char* host, uint16_t port) {
+  MutexLock life(lifecycle_mu_);
+  StopStarted();
+  std::string host_text = host != nullptr ? host : "";
+  std::string port_text = std::to_string(port);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
+    host_ = host_text;
+    port_text_ = port_text;
+  }
+  if (!SocketConnect(socket_, host_text.c_str(), port_text.c_str())) return false;
+  {
+    MutexLock lock(mu_);
     send_.data = std::make_unique<uint8_t[]>(kSendBufferSize);
     send_.size = 0;
     request_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
-    reply_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
+    framer_.Reset();
     use_cache_ = use_cache_flag_ && !cache_dir_.empty();
     // Creates the cache directory and counts what earlier runs left there.
     if (use_cache_) cache_.StartupScan();
@@ -53,21 +70,24 @@ bool VornProxyApi::Connect(const char* host, uint16_t port) {
   return true;
 }
 
-void VornProxyApi::Stop() {
-  std::lock_guard<std::mutex> life(lifecycle_mu_);
-  StopLocked();
+void Proxy::Stop() {
+  MutexLock life(lifecycle_mu_);
+  StopStarted();
 }
 
-void VornProxyApi::StopLocked() {
+void Proxy::StopStarted() {
   if (!started_) return;
   {
-    std::lock_guard<std::mutex> lock(mu_);
-    FlushOnStopLocked();
+    MutexLock lock(mu_);
+    // Waiting writes leave before the connection closes, by the same rule as
+    // a full buffer: sent when they can go, else the newest cache file
+    // (caching on), else lost.
+    if (send_.size > 0) MakeRoomLocked();
     started_ = false;
   }
   std::thread reconnect;
   {
-    std::lock_guard<std::mutex> bg(bg_mu_);
+    MutexLock bg(bg_mu_);
     bg_cv_.notify_all();
     reconnect = std::move(reconnect_thread_);
   }
@@ -75,127 +95,174 @@ void VornProxyApi::StopLocked() {
   if (cache_thread_.joinable()) cache_thread_.join();
   // Every operation checks the started flag under the mutex, so once the
   // background threads are gone nothing else can touch the socket or buffers.
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   SocketClose(socket_);
   send_ = SendBuffer{};
   request_buf_.reset();
-  reply_buf_.reset();
+  framer_ = PacketFramer();
 }
 
-void VornProxyApi::FlushOnStopLocked() {
-  // Waiting writes leave before the connection closes. Unlike the request
-  // path, this does not depend on the cache flag: with the socket open there
-  // is nothing to lose by sending them.
-  if (send_.size == 0) return;
-  // With caching on they must not overtake cache files still waiting, and
-  // when they cannot be sent they become the newest cache file rather than
-  // being dropped (a later run replays it). With caching off they are lost.
-  bool files_wait = use_cache_ && cache_.AnyFile();
-  if (!files_wait && socket_.load() != platform::kInvalidSocket &&
-      SendAllLocked(send_.data.get(), send_.size) == 0) {
-    send_.size = 0;
-    return;
-  }
-  if (use_cache_) {
-    cache_.Spill(send_.data.get(), send_.size, socket_.load() == platform::kInvalidSocket);
-  }
-  send_.size = 0;
-}
-
-void VornProxyApi::CacheLoop() {
-  std::unique_ptr<uint8_t[]> chunk = std::make_unique<uint8_t[]>(kReplayChunkSize);
-  do {
-    ReplayCacheFiles(*this, chunk.get());
-  } while (PauseWhileStarted(kBackgroundPauseMs));
-}
-
-int VornProxyApi::Transact(FunctionRef<int(Exchange&)> op) {
+int Proxy::Transact(FunctionRef<int(Connection&)> op) {
   if (!started_) return VORN_E_NOT_STARTED;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   // Stop may have run while this call waited for the mutex.
   if (!started_) return VORN_E_NOT_STARTED;
-  Exchange x(*this);
-  return op(x);
+  Connection c(*this);
+  return op(c);
 }
 
-bool VornProxyApi::PauseWhileStarted(int ms) {
-  std::unique_lock<std::mutex> bg(bg_mu_);
-  bg_cv_.wait_for(bg, std::chrono::milliseconds(ms), [this] { return !started_.load(); });
+bool Proxy::PauseWhileStarted(int ms) {
+  MutexLock bg(bg_mu_);
+  bg_cv_.wait_for(bg_mu_, std::chrono::milliseconds(ms), [this] { return !started_.load(); });
   return started_.load();
 }
 
-namespace {
+// ---- The connection -----------------------------------------------------
 
-// Moves `length` bytes with `step(done)`, one send or receive that gives the
-// bytes moved, 0 after a timed-out wait or -1 on failure. A failure, or the
-// fifth timeout, ends the transfer: false, with that step's result in *last.
-template <class Step>
-bool TransferAll(uint32_t length, long* last, Step step) {
+int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) {
+  uint8_t* buf = request_buf_.get();
+  WireWriter w(buf, kMaxPacketSize);
+  w.Zeros(kHeaderSize);
+  body(w);
+  // A request must fit one packet; a cut one would say something else.
+  if (!w.ok()) return VORN_E_INVALID_ARGUMENT;
+  PacketHeader h = RequestHeader(cmd, count);
+  h.length = static_cast<uint16_t>(w.size());
+  EncodeHeader(h, buf);
+  return SendAllLocked(buf, static_cast<uint32_t>(w.size()));
+}
+
+int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
+  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
   uint32_t done = 0;
   int timeouts = 0;
   while (done < length) {
-    long n = step(done);
+    long n = SocketSend(socket_, data + done, length - done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
-      *last = n;
-      return false;
+      // The message the protocol's description of the library prescribes:
+      // the failed send's result.
+      LogMessage("%d \n", static_cast<int>(n));
+      FailConnectionLocked();
+      return VORN_E_TRANSPORT;
     }
   }
-  return true;
-}
-
-}  // namespace
-
-int VornProxyApi::SendAllLocked(const uint8_t* data, uint32_t length) {
-  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
-  long last = 0;
-  if (TransferAll(length, &last,
-                  [&](uint32_t done) { return SocketSend(socket_, data + done, length - done); })) {
-    return VORN_OK;
-  }
-  LogMessage("%d \n", static_cast<int>(last));
-  FailConnectionLocked();
-  return VORN_E_TRANSPORT;
-}
-
-bool VornProxyApi::ReceiveExactly(uint8_t* buf, uint32_t length) {
-  long last = 0;
-  return TransferAll(length, &last, [&](uint32_t done) {
-    return SocketReceive(socket_, buf + done, length - done);
-  });
-}
-
-int VornProxyApi::ReadPacketLocked(PacketHeader* header, WireReader* body) {
-  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
-  uint8_t raw[kHeaderSize];
-  if (!ReceiveExactly(raw, kHeaderSize)) {
-    FailConnectionLocked();
-    return VORN_E_TRANSPORT;
-  }
-  *header = DecodeHeader(raw);
-  // A length below the header's own size cannot frame anything that follows:
-  // the stream is lost, so the connection is rebuilt rather than guessed at.
-  if (header->length < kHeaderSize) {
-    FailConnectionLocked();
-    return VORN_E_TRANSPORT;
-  }
-  uint32_t body_size = header->length - kHeaderSize;
-  if (body_size > 0 && !ReceiveExactly(reply_buf_.get(), body_size)) {
-    FailConnectionLocked();
-    return VORN_E_TRANSPORT;
-  }
-  *body = WireReader(reply_buf_.get(), body_size);
   return VORN_OK;
 }
 
-void VornProxyApi::FailConnectionLocked() {
+int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
+  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  int timeouts = 0;
+  for (;;) {
+    PacketView packet;
+    switch (framer_.Next(&packet)) {
+      case PacketFramer::Result::kPacket:
+        *header = packet.header;
+        *body = WireReader(packet.body(), packet.body_size());
+        return VORN_OK;
+      case PacketFramer::Result::kMalformed:
+        // The stream is lost: the connection is rebuilt rather than guessed at.
+        FailConnectionLocked();
+        return VORN_E_TRANSPORT;
+      case PacketFramer::Result::kNeedMore:
+        break;
+    }
+    long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
+    if (n > 0) {
+      framer_.Commit(static_cast<size_t>(n));
+    } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
+      FailConnectionLocked();
+      return VORN_E_TRANSPORT;
+    }
+  }
+}
+
+void Proxy::FailConnectionLocked() {
   SocketClose(socket_);
+  // Bytes of the lost connection mean nothing on the next one.
+  framer_.Reset();
   StartReconnectThread();
 }
 
-void VornProxyApi::StartReconnectThread() {
-  std::lock_guard<std::mutex> bg(bg_mu_);
+// ---- Login and PerformanceCheck -----------------------------------------
+
+int Proxy::Login(const char* user, const char* password) {
+  // A cut user name or password would log in as someone else, or fail in a
+  // way the caller could not explain.
+  if (!FitsField(user, kUserField) || !FitsField(password, kUserField)) {
+    return VORN_E_INVALID_ARGUMENT;
+  }
+  return Transact([&](Connection& c) {
+    mu_.AssertHeld();
+    user_ = user;
+    // The password it replaces is overwritten, not left in freed memory.
+    Wipe(password_);
+    password_ = password;
+    return LoginLocked(c);
+  });
+}
+
+int Proxy::LoginLocked(Connection& c) {
+  int rc = c.Send(Cmd::kLogin, 1, [&](WireWriter& w) {
+    mu_.AssertHeld();  // the body is written during Send, under the mutex
+    w.Str(user_);
+    w.Str(password_);
+  });
+  // The request buffer held the password in clear: it goes at once.
+  WipeBytes(request_buf_.get(), kMaxPacketSize);
+  return rc != VORN_OK ? rc : c.FinalStatusAnswer();
+}
+
+int Proxy::Relogin() {
+  return Transact([&](Connection& c) {
+    mu_.AssertHeld();
+    return user_.empty() ? VORN_OK : LoginLocked(c);
+  });
+}
+
+int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) {
+  *count = 0;
+  uint32_t delivered = 0;
+  int rc = Transact([&](Connection& c) {
+    int sent = c.Send(Cmd::kPerformanceCheck, 1);
+    if (sent != VORN_OK) return sent;
+    return c.ListAnswer(capacity, &delivered,
+                        [&](uint32_t index, WireReader& body) {
+                          PerformanceInfo& rec = out[index];
+                          std::memset(&rec, 0, sizeof rec);
+                          body.StrToField(rec.name, sizeof rec.name);
+                          rec.value = body.U32();
+                          return body.ok();
+                        },
+                        {.capacity_status_continues = true});
+  });
+  *count = static_cast<int32_t>(delivered);
+  return rc;
+}
+
+// ---- The send buffer ----------------------------------------------------
+
+int Proxy::DeliverLocked() {
+  if (!IsConnected()) return VORN_E_TRANSPORT;
+  // Cache files hold older writes: the buffer waits until they are replayed.
+  if (use_cache_ && cache_.AnyFile()) return VORN_E_TRANSPORT;
+  int rc = SendAllLocked(send_.data.get(), send_.size);
+  if (rc == VORN_OK) send_.size = 0;
+  return rc;
+}
+
+void Proxy::MakeRoomLocked() {
+  // Bytes that can go out now are sent rather than kept.
+  if (DeliverLocked() == VORN_OK) return;
+  if (use_cache_) cache_.Spill(send_.data.get(), send_.size, !IsConnected());
+  send_.size = 0;
+}
+
+// ---- Reconnection -------------------------------------------------------
+
+void Proxy::StartReconnectThread() {
+  MutexLock bg(bg_mu_);
   // One reconnect thread at a time: a failure while one is at work needs no
   // second one, which would only race it for the socket.
   if (reconnect_running_ || !started_) return;
@@ -205,24 +272,90 @@ void VornProxyApi::StartReconnectThread() {
   reconnect_thread_ = std::thread([this] { ReconnectLoop(); });
 }
 
-void VornProxyApi::ReconnectLoop() {
+void Proxy::ReconnectLoop() {
   for (;;) {
     {
       // Deciding to end and clearing the flag happen under one hold, so a
       // failure right after this check always finds no thread and starts one.
-      std::lock_guard<std::mutex> bg(bg_mu_);
+      MutexLock bg(bg_mu_);
       if (!started_ || IsConnected()) {
         reconnect_running_ = false;
         return;
       }
     }
+    std::string host, port;
+    {
+      MutexLock lock(mu_);
+      host = host_;
+      port = port_text_;
+    }
     if (socket_.load() == platform::kInvalidSocket &&
-        SocketConnect(socket_, host_.c_str(), port_text_.c_str())) {
+        SocketConnect(socket_, host.c_str(), port.c_str())) {
       // The login's result is not examined; the next failure starts over.
       Relogin();
     }
     PauseWhileStarted(kBackgroundPauseMs);
   }
+}
+
+// ---- Cache replay -------------------------------------------------------
+
+void Proxy::CacheLoop() {
+  std::unique_ptr<uint8_t[]> chunk = std::make_unique<uint8_t[]>(kReplayChunkSize);
+  do {
+    ReplayCacheFiles(chunk.get());
+  } while (PauseWhileStarted(kBackgroundPauseMs));
+}
+
+void Proxy::ReplayCacheFiles(uint8_t* chunk) {
+  if (!IsConnected()) return;
+  std::vector<CacheFile> files;
+  Transact([&](Connection&) {
+    mu_.AssertHeld();
+    files = cache_.ListAndRecount();
+    return VORN_OK;
+  });
+  for (const CacheFile& file : files) {
+    if (!IsConnected()) return;
+    int rc = Transact([&](Connection&) {
+      mu_.AssertHeld();
+      return ReplayFileLocked(file, chunk);
+    });
+    // A transport failure, or the proxy is stopping: the rest waits.
+    if (rc != VORN_OK) return;
+  }
+}
+
+int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
+  platform::File in = cache_.OpenForReplay(file);
+  // Gone, unreadable for now, or another proxy on the same directory is
+  // sending it: a later pass looks again.
+  if (!in.is_open()) return VORN_OK;
+  for (;;) {
+    long n = in.Read(chunk, kReplayChunkSize);
+    if (n == 0) break;
+    if (n < 0) {
+      // Part of the file may be on the wire already; only a new connection
+      // puts the stream back on a packet boundary. The file stays whole.
+      FailConnectionLocked();
+      return VORN_E_TRANSPORT;
+    }
+    int rc = SendAllLocked(chunk, static_cast<uint32_t>(n));
+    if (rc != VORN_OK) return rc;
+  }
+  // Bytes accepted by the socket may still die with the connection. The
+  // server reads a connection in order, so any answer to a request sent
+  // behind the file proves that the whole file has been read. Whatever the
+  // answer says, it is only this proof.
+  Connection c(*this);
+  int rc = c.Send(Cmd::kPerformanceCheck, 1);
+  if (rc == VORN_OK) {
+    rc = c.ForEachPacket([](const PacketHeader&, WireReader&) { return VORN_OK; });
+  }
+  if (rc != VORN_OK) return rc;
+  // Deleted while still locked, so no other replayer can pick it up between.
+  cache_.MarkDelivered(file);
+  return VORN_OK;
 }
 
 }  // namespace vorn

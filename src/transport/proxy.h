@@ -1,15 +1,16 @@
-// VornProxyApi: the object behind one communication key.
+// Proxy: the object behind one communication key.
 //
 // It owns one TCP connection, the 1 MiB send buffer of streamed writes, a
-// request buffer and a reply buffer of one packet each, the cache settings,
-// the stored login and the background threads (reconnect; cache replay).
+// request buffer of one packet, the framer that cuts replies into packets,
+// the store-and-forward cache, the stored login and the background threads
+// (reconnect; cache replay).
 //
-// Every use of the connection runs under the proxy mutex through Transact():
-// request/reply operations build their request in the request buffer, never
-// in the send buffer, so streamed writes waiting there survive any read and
-// leave with the next streamed write. Replies are read packet by packet into
-// the reply buffer; an answer always ends at a packet boundary (the more flag
-// frames it), whatever the operation made of the bodies.
+// Every use of the connection runs under the proxy mutex through Transact(),
+// which hands the operation a Connection. Requests are built in the request
+// buffer, never in the send buffer, so streamed writes waiting there survive
+// any read and leave with the next streamed write. An answer always ends at a
+// packet boundary (the more flag frames it), whatever the operation made of
+// the bodies.
 //
 // Lifecycle: constructed (not started) -> Connect -> started; a transport
 // failure closes the socket and one reconnect thread connects again and
@@ -17,28 +18,34 @@
 // destructor) clears the started flag, wakes and joins the background threads,
 // then closes the socket and frees the buffers under the mutex, so no thread
 // touches them afterwards.
+//
+// Three mutexes, always taken in this order and never the other way round:
+//   lifecycle_mu_  serialises Connect and Stop;
+//   mu_            the proxy mutex: the connection and every buffer;
+//   bg_mu_         the reconnect thread's handle and the background pause.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "base/function_ref.h"
+#include "base/mutex.h"
+#include "base/wire.h"
 #include "transport/cache_files.h"
-#include "transport/function_ref.h"
+#include "transport/connection.h"
 #include "transport/packet.h"
+#include "transport/packet_framer.h"
 #include "transport/socket.h"
-#include "transport/wire.h"
 
 struct PerformanceInfo;
 
 namespace vorn {
 
-inline constexpr uint32_t kSendBufferSize = 1048576;
-// A silent peer is given up after this many readiness waits in a row.
+// A silent peer is given up after this many readiness waits for one packet.
 inline constexpr int kMaxTimeouts = 5;
 // How often the background threads look at the proxy.
 inline constexpr int kBackgroundPauseMs = 300;
@@ -48,101 +55,26 @@ inline constexpr size_t kPortField = 20;
 inline constexpr size_t kUserField = 200;
 inline constexpr size_t kCacheDirField = 200;
 
-class VornProxyApi;
-
-// Streamed writes waiting to be sent: whole packets, in write order.
-struct SendBuffer {
-  std::unique_ptr<uint8_t[]> data;
-  uint32_t size = 0;
-};
-
-// What an operation may do with the connection while it holds the proxy
-// mutex (see VornProxyApi::Transact).
-class Exchange {
- public:
-  explicit Exchange(VornProxyApi& proxy) : proxy_(proxy) {}
-
-  // Builds one request (header, then the body that `body` writes) and sends it
-  // whole. Returns -1007 without sending when the body would not fit one
-  // packet, else the send-all result.
-  int Send(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body);
-  int Send(Cmd cmd, uint16_t count) {
-    return Send(cmd, count, [](WireWriter&) {});
-  }
-
-  // Reads the next reply packet. The body stays valid until the next read.
-  int Read(PacketHeader* header, WireReader* body);
-
-  // Reads the packets of one answer until a packet with more flag 0 and calls
-  // `fn` for each. A non-zero result of `fn` becomes the answer's result and
-  // ends the interpretation; the remaining packets are read and discarded so
-  // that the connection stays at a packet boundary. A reader failure ends the
-  // answer at once with the reader's code.
-  int ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> fn);
-
-  // Status answer (create, update, delete): the server's status, 0 on success.
-  int StatusAnswer();
-  // Final-status answer: the status of the packet with more flag 0; earlier
-  // statuses are not examined.
-  int FinalStatusAnswer();
-  // Record answer: `parse` interprets each status-0 body into the caller's
-  // output (a later packet overwrites an earlier one). A body that cannot be
-  // parsed gives VORN_E_BAD_REPLY.
-  int RecordAnswer(FunctionRef<bool(WireReader&)> parse);
-
-  struct ListOptions {
-    // A server status of -1004 skips that packet like a full caller array
-    // instead of ending the answer.
-    bool capacity_status_continues = false;
-    // Capacity counts records: records are stored while they fit and the
-    // rest are skipped. Otherwise a packet is stored whole or skipped whole.
-    bool capacity_per_record = false;
-  };
-  // List answer: `parse(index, body)` reads one record from the body and
-  // stores it as the caller's element `index`; `*delivered` counts the
-  // records stored. A record count is trusted only as far as the body holds
-  // its records and the capacity has room; -1004 when any record was skipped,
-  // -1008 when a record runs past its body (the count then covers the records
-  // read whole).
-  int ListAnswer(uint32_t capacity, uint32_t* delivered,
-                 FunctionRef<bool(uint32_t index, WireReader&)> parse, ListOptions options);
-
-  // Sends bytes whole on the connection: 0, -1002 (the socket is then closed
-  // and reconnection starts) or -1003 (not connected).
-  int SendAll(const uint8_t* data, uint32_t length);
-
-  SendBuffer& send_buffer();
-  // The store-and-forward cache (used only while caching is on).
-  CacheFiles& cache();
-  // Closes the connection as after a transport failure (reconnection starts):
-  // for a sender that cannot finish what it began to send.
-  void DropConnection();
-  VornProxyApi& proxy() { return proxy_; }
-
- private:
-  VornProxyApi& proxy_;
-};
-
-class VornProxyApi {
+class Proxy {
  public:
   // The cache directory must fit its field (checked by the caller).
-  VornProxyApi(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib);
-  ~VornProxyApi();
-  VornProxyApi(const VornProxyApi&) = delete;
-  VornProxyApi& operator=(const VornProxyApi&) = delete;
+  Proxy(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib);
+  ~Proxy();
+  Proxy(const Proxy&) = delete;
+  Proxy& operator=(const Proxy&) = delete;
 
   // Stops the proxy if started, then connects. False when no connection could
   // be made (the proxy then stays not started).
-  bool Connect(const char* host, uint16_t port);
-  void Stop();
+  bool Connect(const char* host, uint16_t port) EXCLUDES(lifecycle_mu_, mu_);
+  void Stop() EXCLUDES(lifecycle_mu_, mu_);
   bool IsStarted() const { return started_.load(); }
   bool IsConnected() const { return started_.load() && socket_.load() != platform::kInvalidSocket; }
 
   // Runs `op` under the proxy mutex; -1001 when the proxy is not started.
-  int Transact(FunctionRef<int(Exchange&)> op);
+  int Transact(FunctionRef<int(Connection&)> op) EXCLUDES(mu_);
 
-  int Login(const char* user, const char* password);
-  int PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count);
+  int Login(const char* user, const char* password) EXCLUDES(mu_);
+  int PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) EXCLUDES(mu_);
 
   // Cache settings as constructed (connect clears the flag without a directory).
   bool use_cache() const { return use_cache_; }
@@ -151,56 +83,74 @@ class VornProxyApi {
   uint32_t construction_time() const { return construction_time_; }
 
   // Waits up to `ms`, returning early with false once the proxy is stopping.
-  bool PauseWhileStarted(int ms);
+  bool PauseWhileStarted(int ms) EXCLUDES(bg_mu_);
 
  private:
-  friend class Exchange;
+  friend class Connection;
 
-  int SendAllLocked(const uint8_t* data, uint32_t length);
-  int ReadPacketLocked(PacketHeader* header, WireReader* body);
-  // Receives exactly `length` bytes; false after an error or the fifth timeout.
-  bool ReceiveExactly(uint8_t* buf, uint32_t length);
+  // Stop's work, with Connect and Stop already serialised.
+  void StopStarted() REQUIRES(lifecycle_mu_) EXCLUDES(mu_);
+
+  // --- The connection, under the proxy mutex. ---
+  int SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) REQUIRES(mu_);
+  // Sends bytes whole: 0, -1002 (the socket is then closed and reconnection
+  // starts) or -1003 (not connected).
+  int SendAllLocked(const uint8_t* data, uint32_t length) REQUIRES(mu_);
+  int ReadPacketLocked(PacketHeader* header, WireReader* body) REQUIRES(mu_);
   // Closes the socket after a transport failure and makes sure a reconnect
   // thread is at work.
-  void FailConnectionLocked();
-  void StartReconnectThread();
-  void ReconnectLoop();
-  int Relogin();
-  int LoginLocked(Exchange& x);
-  void StopLocked();
-  void FlushOnStopLocked();
+  void FailConnectionLocked() REQUIRES(mu_);
+  int LoginLocked(Connection& c) REQUIRES(mu_);
+
+  // --- The one send-buffer policy: deliver, spill or drop. ---
+  int DeliverLocked() REQUIRES(mu_);
+  void MakeRoomLocked() REQUIRES(mu_);
+
+  // --- Background threads. ---
+  void StartReconnectThread() EXCLUDES(bg_mu_);
+  void ReconnectLoop() EXCLUDES(mu_, bg_mu_);
+  int Relogin() EXCLUDES(mu_);
   // The cache thread: replays the cache files every 300 ms while started.
-  void CacheLoop();
+  void CacheLoop() EXCLUDES(mu_);
+  // One replay pass: while connected, every cache file in the order of their
+  // numbers, each under the proxy mutex; ends at the first transport failure.
+  void ReplayCacheFiles(uint8_t* chunk) EXCLUDES(mu_);
+  // Sends one file in chunks, then confirms that the server has read it and
+  // deletes it. 0 when delivered or skipped (it cannot be opened, or another
+  // proxy is replaying it), else the transport code; the file then stays
+  // and is sent again whole later.
+  int ReplayFileLocked(const CacheFile& file, uint8_t* chunk) REQUIRES(mu_);
 
   const bool use_cache_flag_;
-  bool use_cache_;
+  bool use_cache_;  // written by Connect before the threads start, read-only while started
   const std::string cache_dir_;
   const uint32_t cache_cap_mib_;
   const uint32_t construction_time_;
 
-  std::string host_;  // guarded by lifecycle_mu_; read by the reconnect thread
-  std::string port_text_;
+  Mutex lifecycle_mu_;
+  // Started by Connect when caching is on, joined by Stop.
+  std::thread cache_thread_ GUARDED_BY(lifecycle_mu_);
 
-  std::mutex lifecycle_mu_;  // serialises Connect and Stop
+  Mutex mu_;
+  std::string host_ GUARDED_BY(mu_);
+  std::string port_text_ GUARDED_BY(mu_);
+  CacheFiles cache_ GUARDED_BY(mu_);
+  std::string user_ GUARDED_BY(mu_);
+  std::string password_ GUARDED_BY(mu_);
+  SendBuffer send_ GUARDED_BY(mu_);
+  std::unique_ptr<uint8_t[]> request_buf_ GUARDED_BY(mu_);
+  PacketFramer framer_ GUARDED_BY(mu_);
 
-  std::mutex mu_;  // the proxy mutex: guards everything below and the socket's use
-  CacheFiles cache_;
-  std::string user_;
-  std::string password_;
-  SendBuffer send_;
-  std::unique_ptr<uint8_t[]> request_buf_;
-  std::unique_ptr<uint8_t[]> reply_buf_;
-
+  // Read without a mutex by the quick tests; written under mu_.
   std::atomic<bool> started_{false};
+  // Used under mu_; closed from any thread (the variable is atomic, and a
+  // close only takes the handle out).
   SocketVar socket_{platform::kInvalidSocket};
 
-  std::mutex bg_mu_;  // guards the reconnect thread's handle and running flag
-  std::condition_variable bg_cv_;
-  std::thread reconnect_thread_;
-  bool reconnect_running_ = false;
-  // Started by Connect when caching is on, joined by Stop; only those two
-  // (serialised by lifecycle_mu_) touch the handle.
-  std::thread cache_thread_;
+  Mutex bg_mu_;
+  std::condition_variable_any bg_cv_;
+  std::thread reconnect_thread_ GUARDED_BY(bg_mu_);
+  bool reconnect_running_ GUARDED_BY(bg_mu_) = false;
 };
 
 }  // namespace vorn

@@ -21,38 +21,36 @@ constexpr uint32_t kUpdatePerPacket = 1699;
 
 }  // namespace
 
-int SendMultiPoint(VornProxyApi& proxy, const MultiPointValue* records, uint32_t count) {
+int SendMultiPoint(Proxy& proxy, const MultiPointValue* records, uint32_t count) {
   return MultiPointWrite(proxy, kSendMulti, records, count, PutMultiPoint);
 }
 
-int InitMultiPoint(VornProxyApi& proxy, const MultiPointValue* records, uint32_t count) {
+int InitMultiPoint(Proxy& proxy, const MultiPointValue* records, uint32_t count) {
   return MultiPointWrite(proxy, kInitMulti, records, count, PutMultiPoint);
 }
 
-int SendSinglePoint(VornProxyApi& proxy, const char* name, const NumericValue* values,
-                    uint32_t count) {
+int SendSinglePoint(Proxy& proxy, const char* name, const NumericValue* values, uint32_t count) {
   return SinglePointWrite(proxy, kSingle, name, values, count, PutNumerics);
 }
 
-int SendData(VornProxyApi& proxy, const uint8_t* data, uint32_t length) {
+int SendData(Proxy& proxy, const uint8_t* data, uint32_t length) {
   // More than the send buffer holds could only be written past it.
   if (length > kSendBufferSize || (length > 0 && data == nullptr)) {
     return VORN_E_INVALID_ARGUMENT;
   }
-  return proxy.Transact([&](Exchange& x) {
+  return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
-    if (buf.size + length > kSendBufferSize) MakeRoomLocked(x);
+    if (buf.size + length > kSendBufferSize) x.MakeRoom();
     if (length > 0) std::memcpy(buf.data.get() + buf.size, data, length);
     buf.size += length;
-    return DeliverLocked(x);
+    return x.Deliver();
   });
 }
 
-int UpdatePointData(VornProxyApi& proxy, const char* name, const NumericValue* values,
-                    uint32_t count) {
+int UpdatePointData(Proxy& proxy, const char* name, const NumericValue* values, uint32_t count) {
   if (count == 0) return VORN_OK;
   if (!FitsField(name, VORN_NAME_SIZE) || values == nullptr) return VORN_E_INVALID_ARGUMENT;
-  return proxy.Transact([&](Exchange& x) {
+  return proxy.Transact([&](Connection& x) {
     for (uint32_t first = 0; first < count;) {
       uint32_t n = std::min(kUpdatePerPacket, count - first);
       int rc = x.Send(Cmd::kUpdatePointData, static_cast<uint16_t>(n), [&](WireWriter& w) {
@@ -68,25 +66,17 @@ int UpdatePointData(VornProxyApi& proxy, const char* name, const NumericValue* v
   });
 }
 
-int DeletePointData(VornProxyApi& proxy, const char* name, uint32_t start, uint32_t end) {
+int DeletePointData(Proxy& proxy, const char* name, uint32_t start, uint32_t end) {
   if (!FitsField(name, VORN_NAME_SIZE)) return VORN_E_INVALID_ARGUMENT;
-  return proxy.Transact([&](Exchange& x) {
+  return proxy.Transact([&](Connection& x) {
     int rc = x.Send(Cmd::kDeletePointData, 1, [&](WireWriter& w) {
       w.Str(name);
       w.U32(start);
       w.U32(end);
     });
     if (rc != VORN_OK) return rc;
-    // -1004 from the server does not end the answer; the other packets may
-    // still carry a different failure, which then wins.
     bool capacity = false;
-    rc = x.ForEachPacket([&](const PacketHeader& h, WireReader&) {
-      if (h.status == VORN_E_CAPACITY) {
-        capacity = true;
-        return VORN_OK;
-      }
-      return static_cast<int>(h.status);
-    });
+    rc = x.ForEachBody([](const PacketHeader&, WireReader&) { return VORN_OK; }, &capacity);
     if (rc != VORN_OK) return rc;
     return capacity ? VORN_E_CAPACITY : VORN_OK;
   });

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/record_forms.h"
-#include "config/requests.h"
+#include "records/record_forms.h"
+#include "transport/requests.h"
 
 namespace vorn {
 namespace {
@@ -24,7 +24,7 @@ const RealtimeList kImageList{Cmd::kGetImageRTValueList, kImageNamesPerRequest, 
                               false};
 
 // Reads the answer to one request of `n` names into elements first..first+n-1.
-int ReadBatchAnswer(Exchange& x, const WireForm& form, char* out, uint32_t first, uint32_t n) {
+int ReadBatchAnswer(Connection& x, const WireForm& form, char* out, uint32_t first, uint32_t n) {
   uint32_t stored = 0;
   bool surplus = false;
   int rc = x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
@@ -46,52 +46,45 @@ int ReadBatchAnswer(Exchange& x, const WireForm& form, char* out, uint32_t first
   return rc;
 }
 
-int ReadList(VornProxyApi& proxy, const RealtimeList& list, const char* const* names, void* out,
+int ReadList(Proxy& proxy, const RealtimeList& list, const char* const* names, void* out,
              uint32_t count) {
   if (count == 0) return VORN_OK;
   if (list.zero_array_first)
     std::memset(out, 0, static_cast<size_t>(count) * list.form.record_size);
   bool args_ok = names != nullptr && std::all_of(names, names + count, FitsName);
-  return proxy.Transact([&](Exchange& x) {
+  return proxy.Transact([&](Connection& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
-    for (uint32_t first = 0; first < count; first += list.names_per_request) {
-      uint32_t n = std::min(list.names_per_request, count - first);
-      int rc = x.Send(list.cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {
-        for (uint32_t i = 0; i < n; ++i) w.Str(names[first + i]);
-      });
-      if (rc == VORN_OK) rc = ReadBatchAnswer(x, list.form, static_cast<char*>(out), first, n);
-      if (rc != VORN_OK) return rc;
-    }
-    return VORN_OK;
+    return NameBatches(
+        x, list.cmd, names, count, list.names_per_request, [](WireWriter&) {},
+        [&](uint32_t first, uint32_t n) {
+          return ReadBatchAnswer(x, list.form, static_cast<char*>(out), first, n);
+        });
   });
 }
 
 }  // namespace
 
-int GetRTValue(VornProxyApi& proxy, const char* name, NumericValue* out) {
+int GetRTValue(Proxy& proxy, const char* name, NumericValue* out) {
   return NameFormRequest(proxy, Cmd::kGetRTValue, name, kNumericValueForm, out);
 }
 
-int GetStringRTValue(VornProxyApi& proxy, const char* name, StringValue* out) {
+int GetStringRTValue(Proxy& proxy, const char* name, StringValue* out) {
   return NameFormRequest(proxy, Cmd::kGetStringRTValue, name, kStringValueForm, out);
 }
 
-int GetImageRTValue(VornProxyApi& proxy, const char* name, ImageValue* out) {
+int GetImageRTValue(Proxy& proxy, const char* name, ImageValue* out) {
   return NameFormRequest(proxy, Cmd::kGetImageRTValue, name, kImageValueForm, out);
 }
 
-int GetRTValueList(VornProxyApi& proxy, const char* const* names, NumericValue* out,
-                   uint32_t count) {
+int GetRTValueList(Proxy& proxy, const char* const* names, NumericValue* out, uint32_t count) {
   return ReadList(proxy, kNumericList, names, out, count);
 }
 
-int GetStringRTValueList(VornProxyApi& proxy, const char* const* names, StringValue* out,
-                         uint32_t count) {
+int GetStringRTValueList(Proxy& proxy, const char* const* names, StringValue* out, uint32_t count) {
   return ReadList(proxy, kStringList, names, out, count);
 }
 
-int GetImageRTValueList(VornProxyApi& proxy, const char* const* names, ImageValue* out,
-                        uint32_t count) {
+int GetImageRTValueList(Proxy& proxy, const char* const* names, ImageValue* out, uint32_t count) {
   return ReadList(proxy, kImageList, names, out, count);
 }
 

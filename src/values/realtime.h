@@ -15,23 +15,20 @@
 
 namespace vorn {
 
-class VornProxyApi;
+class Proxy;
 
 inline constexpr uint32_t kNumericNamesPerRequest = 118;
 inline constexpr uint32_t kStringNamesPerRequest = 118;
 inline constexpr uint32_t kImageNamesPerRequest = 2;
 
-int GetRTValue(VornProxyApi& proxy, const char* name, NumericValue* out);
-int GetStringRTValue(VornProxyApi& proxy, const char* name, StringValue* out);
-int GetImageRTValue(VornProxyApi& proxy, const char* name, ImageValue* out);
+int GetRTValue(Proxy& proxy, const char* name, NumericValue* out);
+int GetStringRTValue(Proxy& proxy, const char* name, StringValue* out);
+int GetImageRTValue(Proxy& proxy, const char* name, ImageValue* out);
 
 // A count of 0 returns 0 at once. GetRTValueList zeroes the whole output
 // array before any other test (the -1001 of a stopped proxy included).
-int GetRTValueList(VornProxyApi& proxy, const char* const* names, NumericValue* out,
-                   uint32_t count);
-int GetStringRTValueList(VornProxyApi& proxy, const char* const* names, StringValue* out,
-                         uint32_t count);
-int GetImageRTValueList(VornProxyApi& proxy, const char* const* names, ImageValue* out,
-                        uint32_t count);
+int GetRTValueList(Proxy& proxy, const char* const* names, NumericValue* out, uint32_t count);
+int GetStringRTValueList(Proxy& proxy, const char* const* names, StringValue* out, uint32_t count);
+int GetImageRTValueList(Proxy& proxy, const char* const* names, ImageValue* out, uint32_t count);
 
 }  // namespace vorn

@@ -25,53 +25,27 @@ bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint
   return true;
 }
 
-// Empties the send buffer: into a new cache file when caching is on, else
-// the waiting bytes are dropped.
-void SpillOrDropLocked(Exchange& x) {
-  SendBuffer& buf = x.send_buffer();
-  if (x.proxy().use_cache()) {
-    x.cache().Spill(buf.data.get(), buf.size, !x.proxy().IsConnected());
-  }
-  buf.size = 0;
-}
-
 }  // namespace
 
-int DeliverLocked(Exchange& x) {
-  if (!x.proxy().IsConnected()) return VORN_E_TRANSPORT;
-  // Cache files hold older writes: the buffer waits until they are replayed.
-  if (x.proxy().use_cache() && x.cache().AnyFile()) return VORN_E_TRANSPORT;
-  SendBuffer& buf = x.send_buffer();
-  int rc = x.SendAll(buf.data.get(), buf.size);
-  if (rc == VORN_OK) buf.size = 0;
-  return rc;
-}
-
-void MakeRoomLocked(Exchange& x) {
-  // Bytes that can go out now are sent rather than kept.
-  if (DeliverLocked(x) == VORN_OK) return;
-  SpillOrDropLocked(x);
-}
-
-int RunStreamedWrite(VornProxyApi& proxy, const StreamedWrite& op, uint32_t count) {
-  return proxy.Transact([&](Exchange& x) {
+int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count) {
+  return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
     // The packets collect in the send buffer and leave together at the end
     // (or earlier, whenever the buffer is full): the same bytes in the same
     // order as one send per packet, in far fewer calls.
     for (uint32_t first = 0; first < count;) {
       uint32_t n = std::min(op.records_per_packet, count - first);
-      if (buf.size + op.estimate(n) > kSendBufferSize) MakeRoomLocked(x);
+      if (buf.size + op.estimate(n) > kSendBufferSize) x.MakeRoom();
       if (!AppendPacket(buf, op, first, n)) {
         // The estimate fell short of the exact size: make room for real.
-        MakeRoomLocked(x);
+        x.MakeRoom();
         // Every packet description fits one packet in an empty buffer; a
         // packet that still does not fit is a fault of the description.
         if (!AppendPacket(buf, op, first, n)) return VORN_E_INTERNAL;
       }
       first += n;
     }
-    return DeliverLocked(x);
+    return x.Deliver();
   });
 }
 

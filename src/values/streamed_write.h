@@ -1,28 +1,27 @@
 // The streamed write: every value write that sends without waiting for an
 // answer (numeric, string and image; single-point and multi-point) runs this
-// one procedure, driven by a description of its packets.
+// one procedure, driven by a description of its packets. What a host sees
+// (results, when values leave) is written once, in the public header above
+// the value-write exports; how the send buffer is emptied is the proxy's
+// (Connection::Deliver and MakeRoom).
 //
 // Under the proxy mutex, the records are cut into packets of at most
 // `records_per_packet` records in the caller's order and appended to the send
-// buffer. At the end the whole buffer is sent when the proxy is connected and
-// no cache file waits; otherwise it stays for a later write and the result is
-// -1002. A buffer that would overflow on the way is sent when it can be,
-// else spilled to a cache file (caching on) or dropped (caching off). The
-// server sees the same packets in the same order as if each had been sent on
-// its own; a write costs one send of the buffered bytes.
+// buffer; the server sees the same packets in the same order as if each had
+// been sent on its own, while a write costs one send of the buffered bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "transport/function_ref.h"
+#include "base/function_ref.h"
+#include "base/wire.h"
 #include "transport/packet.h"
-#include "transport/wire.h"
 
 namespace vorn {
 
-class Exchange;
-class VornProxyApi;
+class Connection;
+class Proxy;
 
 // The callables are referred to, not kept: they must outlive the call of
 // RunStreamedWrite (name them as locals; a lambda written inside the braces
@@ -41,15 +40,6 @@ struct StreamedWrite {
 
 // Runs a streamed write of `count` records. REQUIRES: count > 0 and every
 // name already checked (nothing is refused once packets are being written).
-int RunStreamedWrite(VornProxyApi& proxy, const StreamedWrite& op, uint32_t count);
-
-// Steps shared with SendData. They run under the proxy mutex.
-// Empties the send buffer to make room: sent when it can go out now, else
-// into a new cache file (caching on) or dropped (caching off).
-void MakeRoomLocked(Exchange& x);
-// Sends the whole send buffer when the proxy is connected and no cache file
-// waits (then empties it): 0, -1002 or -1003. Otherwise -1002 and the buffer
-// keeps its bytes.
-int DeliverLocked(Exchange& x);
+int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count);
 
 }  // namespace vorn

@@ -25,34 +25,31 @@ void PutImageValues(WireWriter& w, const ImageValue* v, uint32_t n) {
 
 }  // namespace
 
-int SendMultiStringPoint(VornProxyApi& proxy, const MultiStringPointValue* records,
-                         uint32_t count) {
+int SendMultiStringPoint(Proxy& proxy, const MultiStringPointValue* records, uint32_t count) {
   return MultiPointWrite(proxy, kMultiString, records, count,
                          PutNamed<MultiStringPointValue, PutStringValue>);
 }
 
-int SendSingleStringPoint(VornProxyApi& proxy, const char* name, const StringValue* values,
+int SendSingleStringPoint(Proxy& proxy, const char* name, const StringValue* values,
                           uint32_t count) {
   return SinglePointWrite(proxy, kSingleString, name, values, count, PutStringValues);
 }
 
-int UpdateStringPointData(VornProxyApi& proxy, const char* name, const StringValue* values,
+int UpdateStringPointData(Proxy& proxy, const char* name, const StringValue* values,
                           uint32_t count) {
   return SinglePointWrite(proxy, kUpdateString, name, values, count, PutStringValues);
 }
 
-int SendMultiImagePoint(VornProxyApi& proxy, const MultiImagePointValue* records, uint32_t count) {
+int SendMultiImagePoint(Proxy& proxy, const MultiImagePointValue* records, uint32_t count) {
   return MultiPointWrite(proxy, kMultiImage, records, count,
                          PutNamed<MultiImagePointValue, PutImageValue>);
 }
 
-int SendSingleImagePoint(VornProxyApi& proxy, const char* name, const ImageValue* values,
-                         uint32_t count) {
+int SendSingleImagePoint(Proxy& proxy, const char* name, const ImageValue* values, uint32_t count) {
   return SinglePointWrite(proxy, kSingleImage, name, values, count, PutImageValues);
 }
 
-int UpdateImagePointData(VornProxyApi& proxy, const char* name, const ImageValue* values,
-                         uint32_t count) {
+int UpdateImagePointData(Proxy& proxy, const char* name, const ImageValue* values, uint32_t count) {
   return SinglePointWrite(proxy, kUpdateImage, name, values, count, PutImageValues);
 }
 

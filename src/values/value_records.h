@@ -1,7 +1,7 @@
 // Wire forms of the value records that the writes send.
 //
-//   numeric value   u32 time, f64 value, u16 status (14 bytes, the same as
-//                   the caller's record)
+//   numeric value   kNumericValueForm (records/record_forms.h), 14 bytes, the
+//                   same bytes as the caller's record on a little-endian host
 //   string value    u32 time, wire string text (up to its NUL, at most 199
 //                   bytes), u16 status
 //   image value     u32 time, 10,000 data bytes, u16 status
@@ -13,7 +13,8 @@
 #include <cstring>
 
 #include "VornProxyApi.h"
-#include "transport/wire.h"
+#include "base/wire.h"
+#include "records/record_forms.h"
 
 namespace vorn {
 
@@ -41,9 +42,8 @@ inline void EncodeNumeric(uint8_t* p, const NumericValue& v) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(p, &v, kNumericWireSize);
   } else {
-    EncodeFixed32(p, v.time);
-    EncodeFixed64(p + 4, DoubleBits(v.value));
-    EncodeFixed16(p + 12, v.status);
+    WireWriter w(p, kNumericWireSize);
+    EncodeRecord(kNumericValueForm, &v, w);
   }
 }
 

@@ -24,8 +24,8 @@ struct PacketShape {
 
 // `put_record(w, record)` writes one record: its name, then its value.
 template <class Record, class PutRecord>
-int MultiPointWrite(VornProxyApi& proxy, const PacketShape& shape, const Record* records,
-                    uint32_t count, PutRecord put_record) {
+int MultiPointWrite(Proxy& proxy, const PacketShape& shape, const Record* records, uint32_t count,
+                    PutRecord put_record) {
   if (count == 0) return VORN_OK;
   if (records == nullptr || !AllNamesFit(records, count)) return VORN_E_INVALID_ARGUMENT;
   // Named, since the description only refers to them.
@@ -39,8 +39,8 @@ int MultiPointWrite(VornProxyApi& proxy, const PacketShape& shape, const Record*
 
 // `put_values(w, values, n)` writes n consecutive values.
 template <class Value, class PutValues>
-int SinglePointWrite(VornProxyApi& proxy, const PacketShape& shape, const char* name,
-                     const Value* values, uint32_t count, PutValues put_values) {
+int SinglePointWrite(Proxy& proxy, const PacketShape& shape, const char* name, const Value* values,
+                     uint32_t count, PutValues put_values) {
   if (count == 0) return VORN_OK;
   if (!FitsField(name, VORN_NAME_SIZE) || values == nullptr) return VORN_E_INVALID_ARGUMENT;
   size_t name_length = std::strlen(name);

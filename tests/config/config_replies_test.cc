@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "VornProxyApi.h"
-#include "config/record_forms.h"
+#include "records/record_forms.h"
 #include "support/guarded_array.h"
 #include "support/library_key.h"
 #include "support/scripted_peer.h"

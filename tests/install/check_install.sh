@@ -2,7 +2,8 @@
 # Installs the build into a fresh prefix and uses it as an outside project
 # would: the files are where they belong, a consumer builds through
 # pkg-config and through find_package and talks to the installed devserver,
-# the README's first C snippet compiles and links, and vornctl runs.
+# the README's first C snippet compiles and links, vornctl runs and the
+# Python package imports.
 #   check_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 src=$2
@@ -60,4 +61,14 @@ cc -std=c99 -Wall -Werror -o "$work/readme" "$work/readme.c" \
 
 # The installed vornctl finds the installed library by itself.
 VORN_PORT=$port "$prefix/bin/vornctl" ping | grep -q '^ConnectionsAccepted,' || fail "vornctl ping"
+# The installed Python package imports with Debian's interpreter and finds
+# the installed library without VORN_LIB.
+pydir=$(echo "$prefix"/lib/python3*/dist-packages)
+[ -e "$pydir/vornproxy/__init__.py" ] || fail "missing the vornproxy package"
+PYTHONPATH=$pydir PYTHONDONTWRITEBYTECODE=1 env -u VORN_LIB /usr/bin/python3 -c "
+import vornproxy
+with vornproxy.Client('127.0.0.1', $port) as c:
+    assert c.performance()['ConnectionsOpen'] >= 1
+print(vornproxy.library_version())" >"$work/python.log" 2>&1 || {
+  cat "$work/python.log"; fail "installed Python package"; }
 echo "install checks passed"

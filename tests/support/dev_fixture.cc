@@ -23,7 +23,7 @@ bool RawClient::Connect(uint16_t port) {
 void RawClient::Close() {
   platform::CloseSocket(socket_);
   socket_ = platform::kInvalidSocket;
-  framer_ = dev::PacketFramer();
+  framer_ = PacketFramer();
 }
 
 bool RawClient::SendBytes(const std::vector<uint8_t>& bytes) {
@@ -50,11 +50,11 @@ RawClient::Fill RawClient::FillOnce(std::chrono::milliseconds timeout) {
 std::optional<Packet> RawClient::ReadPacket(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
-  dev::Frame frame;
+  Frame frame;
   for (;;) {
-    dev::PacketFramer::Result r = framer_.Next(&frame);
-    if (r == dev::PacketFramer::Result::kMalformed) return std::nullopt;
-    if (r == dev::PacketFramer::Result::kPacket) break;
+    PacketFramer::Result r = framer_.Next(&frame);
+    if (r == PacketFramer::Result::kMalformed) return std::nullopt;
+    if (r == PacketFramer::Result::kPacket) break;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || FillOnce(left) != Fill::kData) return std::nullopt;
   }
@@ -83,8 +83,8 @@ std::optional<std::vector<Packet>> RawClient::Call(Cmd c, uint16_t count,
 }
 
 bool RawClient::WaitForClose(std::chrono::milliseconds timeout) {
-  dev::Frame frame;
-  if (framer_.Next(&frame) == dev::PacketFramer::Result::kPacket) return false;
+  Frame frame;
+  if (framer_.Next(&frame) == PacketFramer::Result::kPacket) return false;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
@@ -96,7 +96,7 @@ bool RawClient::WaitForClose(std::chrono::milliseconds timeout) {
       case Fill::kTimeout:
         return false;
       case Fill::kData:
-        if (framer_.Next(&frame) == dev::PacketFramer::Result::kPacket) return false;
+        if (framer_.Next(&frame) == PacketFramer::Result::kPacket) return false;
         break;
     }
   }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "devserver/dev_server.h"
-#include "devserver/packet_framer.h"
 #include "platform/net.h"
 #include "support/scripted_peer.h"
+#include "transport/packet_framer.h"
 
 namespace vorn::testing {
 
@@ -59,7 +59,7 @@ class RawClient {
   Fill FillOnce(std::chrono::milliseconds timeout);
 
   platform::SocketHandle socket_ = platform::kInvalidSocket;
-  dev::PacketFramer framer_;
+  PacketFramer framer_;
   platform::Waker never_woken_;
 };
 

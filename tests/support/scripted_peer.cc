@@ -4,7 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "devserver/packet_framer.h"
+#include "devserver/request_header.h"
+#include "transport/packet_framer.h"
 
 namespace vorn::testing {
 
@@ -176,9 +177,9 @@ void ScriptedPeer::Run() {
 }
 
 void ScriptedPeer::Serve(platform::SocketHandle s, size_t index) {
-  dev::PacketFramer framer;
+  PacketFramer framer;
   std::vector<uint8_t> buf(kMaxPacketSize);
-  dev::Frame frame;
+  Frame frame;
   bool open = true;
   for (;;) {
     platform::WaitResult w = platform::WaitReadableOrWoken(s, wake_, std::chrono::milliseconds(-1));
@@ -200,9 +201,9 @@ void ScriptedPeer::Serve(platform::SocketHandle s, size_t index) {
     if (mode_ == Mode::kDiscard) continue;
     framer.Feed(buf.data(), static_cast<size_t>(n));
     for (;;) {
-      dev::PacketFramer::Result r = framer.Next(&frame);
-      if (r == dev::PacketFramer::Result::kNeedMore) break;
-      if (r == dev::PacketFramer::Result::kMalformed) return;
+      PacketFramer::Result r = framer.Next(&frame);
+      if (r == PacketFramer::Result::kNeedMore) break;
+      if (r == PacketFramer::Result::kMalformed || !dev::HasProtocolMark(frame.header)) return;
       Packet p;
       p.header = frame.header;
       p.body.assign(frame.body(), frame.body() + frame.body_size());

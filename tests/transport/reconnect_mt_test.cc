@@ -8,6 +8,8 @@
 #include "VornProxyApi.h"
 #include "support/os.h"
 #include "support/scripted_peer.h"
+#include "support/wait_until.h"
+#include "transport/connection.h"
 #include "transport/socket.h"
 
 namespace vorn::testing {
@@ -91,6 +93,59 @@ TEST(Reconnect, CallInFlightOutlivesDisposeAndTheProxyDiesOnce) {
   size_t first = out.find("VornProxyApi dispose.");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(out.find("VornProxyApi dispose.", first + 1), std::string::npos);
+}
+
+TEST(Reconnect, DisposeOfAKeyHeldByALongAnswerLeavesOtherKeysFree) {
+  ScriptedPeer peer;
+  peer.AddStep({StallUntilReleased(), Send(ReplyPacket(Cmd::kPerformanceCheck))});
+  uint32_t key;
+  InitCommunicationKey(&key, 0, "", 0);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  std::thread caller([&] {
+    PerformanceInfo perf[1];
+    int32_t count;
+    PerformanceCheck(key, perf, 1, &count);
+  });
+  ASSERT_TRUE(peer.WaitForPackets(1));
+  std::atomic<bool> disposed{false};
+  std::thread disposer([&] {
+    DisposeKey(key);
+    disposed = true;
+  });
+  // The stop waits for the answer, but the key is gone from the registry at
+  // once and every other key can be made, used and disposed of meanwhile.
+  ASSERT_TRUE(WaitUntil([&] { return IsConnected(key) == 0; }));
+  uint32_t other;
+  ASSERT_EQ(InitCommunicationKey(&other, 0, "", 0), VORN_OK);
+  EXPECT_EQ(IsConnected(other), 0);
+  EXPECT_EQ(DisposeKey(other), VORN_OK);
+  EXPECT_FALSE(disposed.load());
+  peer.Release();
+  caller.join();
+  disposer.join();
+  EXPECT_TRUE(disposed.load());
+}
+
+TEST(Reconnect, AnAnswerThatNeverEndsIsATransportFailureBeyondItsBound) {
+  SetAnswerBoundsForTesting(4096, std::chrono::minutes(10));
+  ScriptedPeer peer;
+  // 100 packets of 100 bytes, every one saying that more follow.
+  std::vector<uint8_t> endless;
+  for (int i = 0; i < 100; ++i) {
+    auto p = ReplyPacket(Cmd::kPerformanceCheck, 0, 0, std::vector<uint8_t>(88, 0), true);
+    endless.insert(endless.end(), p.begin(), p.end());
+  }
+  peer.AddAnswer(endless);
+  uint32_t key;
+  InitCommunicationKey(&key, 0, "", 0);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
+  PerformanceInfo perf[1];
+  int32_t count;
+  EXPECT_EQ(PerformanceCheck(key, perf, 1, &count), VORN_E_TRANSPORT);
+  // The connection is rebuilt rather than left inside the answer.
+  EXPECT_TRUE(peer.WaitForConnections(2));
+  DisposeKey(key);
+  SetAnswerBoundsForTesting(kMaxAnswerBytes, kMaxAnswerTime);
 }
 
 TEST(Reconnect, RacingConnectsInstallOneSocketAndLeakNone) {

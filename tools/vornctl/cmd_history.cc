@@ -337,7 +337,8 @@ void AddHistory(CLI::App& app, const Settings& settings) {
   cmd->add_option("--mode", args->mode,
                   "raw: every value; snap: the value at each sample time; snap-raw: values "
                   "stamped on a sample time; stat: max, min and average per interval")
-      ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case).description(""))
+      ->type_name("raw|snap|snap-raw|stat");
   cmd->add_option("--interval", args->interval,
                   "seconds between sample times (snap, snap-raw, stat)")
       ->check(CLI::Range(int64_t{1}, int64_t{INT32_MAX}));

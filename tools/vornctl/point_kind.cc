@@ -14,7 +14,8 @@ CLI::Option* AddKindOption(CLI::App& cmd, Kind* kind, bool with_image) {
       .add_option(
           "--kind", *kind,
           with_image ? "point kind: numeric, string or image" : "value kind: numeric or string")
-      ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case).description(""))
+      ->type_name(with_image ? "numeric|string|image" : "numeric|string");
 }
 
 void CopyName(const std::string& name, char* field, size_t size) {

@@ -79,11 +79,13 @@ void AddSettings(CLI::App& app, Settings* s) {
                  "(VORN_PASSWORD, when set, comes first; else a terminal prompt)");
   const std::map<std::string, Format> formats{{"csv", Format::kCsv}, {"json", Format::kJson}};
   app.add_option("--format", s->format, "output: csv or json (one object a line)")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""))
+      ->type_name("csv|json");
   const std::map<std::string, TimeStyle> times{{"iso", TimeStyle::kIso},
                                                {"seconds", TimeStyle::kSeconds}};
   app.add_option("--times", s->times, "times in output: iso (UTC) or seconds")
-      ->transform(CLI::CheckedTransformer(times, CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(times, CLI::ignore_case).description(""))
+      ->type_name("iso|seconds");
   app.add_flag("-v,--verbose", s->verbose, "show the library's messages on standard error");
 }
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/wire.h"
 #include "history/codec/bit_reader.h"
 #include "history/codec/codec_error.h"
 #include "history/codec/value_text.h"
-#include "transport/wire.h"
 
 namespace vorn::codec {
 namespace {

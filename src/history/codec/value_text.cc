@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "transport/wire.h"
+#include "base/wire.h"
 
 namespace vorn::codec {
 namespace {

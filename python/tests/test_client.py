@@ -1,0 +1,189 @@
+"""The Client against a vorn-devserver process."""
+import datetime as dt
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import vornproxy
+from vornproxy import Client, VornError
+from vornproxy import client as client_module
+from vornproxy.testing import DevServer
+
+T0 = 1_714_521_600  # 2024-05-01T00:00:00Z
+UTC = dt.timezone.utc
+
+
+@pytest.mark.parametrize("when", [
+    T0,
+    np.int64(T0),
+    dt.datetime(2024, 5, 1, tzinfo=UTC),
+    dt.datetime(2024, 5, 1),  # no zone: UTC
+    dt.datetime(2024, 5, 1, 2, tzinfo=dt.timezone(dt.timedelta(hours=2))),
+    pd.Timestamp("2024-05-01T00:00:00Z"),
+    pd.Timestamp("2024-05-01 00:00:00.999"),  # fractions drop
+    np.datetime64("2024-05-01T00:00:00"),
+    "2024-05-01T00:00:00Z",
+])
+def test_every_time_form_is_the_same_second(vorn_client, when):
+    assert vorn_client.write("P", [when], [1.5]) is True
+    df = vorn_client.read("P")
+    assert df["time"][0] == pd.Timestamp(T0, unit="s", tz="UTC")
+    hist = vorn_client.history("P", when, when)
+    assert hist["value"].tolist() == [1.5]
+
+
+def test_write_read_and_history_round_trip(vorn_client):
+    times = pd.date_range("2024-05-01", periods=5, freq="10s", tz="UTC")
+    vorn_client.write("Flow", times, [1.0, 2.0, 3.0, 4.0, 5.0], statuses=[0, 1, 2, 3, 4])
+    vorn_client.write("Level", [T0], [7.25])
+    cur = vorn_client.read(["Flow", "Level"])
+    assert list(cur.columns) == ["name", "time", "value", "status"]
+    assert cur["name"].tolist() == ["Flow", "Level"]
+    assert cur["value"].tolist() == [5.0, 7.25]
+    assert cur["status"].tolist() == [4, 0]
+    assert str(cur["time"].dt.tz) == "UTC"
+
+    raw = vorn_client.history("Flow", T0, T0 + 40)
+    assert raw["time"].tolist() == list(times)
+    assert raw["value"].tolist() == [1.0, 2.0, 3.0, 4.0, 5.0]
+    assert raw["status"].tolist() == [0, 1, 2, 3, 4]
+
+    snap = vorn_client.history("Flow", T0 + 5, T0 + 35, mode="snap", interval=10)
+    assert snap["value"].tolist() == [1.0, 2.0, 3.0, 4.0]
+    snap_raw = vorn_client.history("Flow", T0, T0 + 40, mode="snap_raw",
+                                   interval=dt.timedelta(seconds=20))
+    assert snap_raw["value"].tolist() == [1.0, 3.0, 5.0]
+    stat = vorn_client.history("Flow", T0, T0 + 39, mode="stat", interval=20)
+    assert stat["minimum"].tolist() == [1.0, 3.0]
+    assert stat["maximum"].tolist() == [2.0, 4.0]
+    assert stat["average"].tolist() == [1.5, 3.5]
+    assert stat["maximum_time"].tolist() == [times[1], times[3]]
+
+
+def test_strings_round_trip(vorn_client):
+    texts = ["running", "stopped", "ünïcode", "x" * 250]
+    vorn_client.write_strings("Mode", [T0, T0 + 1, T0 + 2, T0 + 3], texts, statuses=[1, 2, 3, 4])
+    cur = vorn_client.read_strings(["Mode"])
+    assert cur["value"].tolist() == ["x" * 199]  # cut to the field, leaving its NUL
+    assert cur["status"].tolist() == [4]
+
+
+def test_raw_history_pages_without_losing_or_doubling_records(vorn_client, monkeypatch):
+    # Three values share each second, so page ends fall inside a second.
+    times = np.repeat(np.arange(T0, T0 + 50), 3)
+    values = np.arange(times.size, dtype=float)
+    vorn_client.write("Dense", times, values)
+    monkeypatch.setattr(client_module, "_FIRST_PAGE", 4)
+    got = vorn_client.history("Dense", T0, T0 + 49)
+    assert got["value"].tolist() == values.tolist()
+    # A page filled by one second alone grows until the second fits.
+    vorn_client.write("Same", [T0] * 10, np.arange(10.0))
+    assert vorn_client.history("Same", T0, T0)["value"].tolist() == list(np.arange(10.0))
+
+
+def test_a_million_records_come_back_whole(vorn_client):
+    n = 1_000_000
+    times = T0 + np.arange(n, dtype=np.int64)
+    values = (np.arange(n) % 1000) * 0.5
+    assert vorn_client.write("Big", times, values)
+    got = vorn_client.history("Big", T0, T0 + n - 1)
+    assert len(got) == n
+    assert np.array_equal(got["value"].to_numpy(), values)
+    assert got["time"].iloc[-1] == pd.Timestamp(T0 + n - 1, unit="s", tz="UTC")
+
+
+@pytest.mark.parametrize("call, code", [
+    (lambda c: c.read(["NoSuchPoint"]), -10),
+    (lambda c: c.history("P", T0 + 1, T0), -1006),
+    (lambda c: c.read(["n" * 200]), -1007),
+    (lambda c: c.delete_point("NoSuchPoint"), -21),
+])
+def test_failures_raise_vorn_error_with_code_and_text(vorn_client, call, code):
+    with pytest.raises(VornError) as info:
+        call(vorn_client)
+    assert info.value.code == code
+    assert info.value.text
+    assert str(code) in str(info.value)
+
+
+def test_server_status_and_lost_connection(vorn_devserver, vorn_client):
+    vorn_devserver.answer_next(-21)
+    with pytest.raises(VornError) as info:
+        vorn_client.read(["P"])
+    assert info.value.code == -21
+    vorn_devserver.drop_after(0)
+    with pytest.raises(VornError) as info:
+        vorn_client.performance()
+    assert info.value.code == vornproxy.records.CONSTANTS["VORN_E_TRANSPORT"]
+    vorn_devserver.wait("ConnectionsAccepted", 2)  # the library reconnects by itself
+
+
+def test_login_and_access():
+    with DevServer(users={"alice": "s3cret"}, access="login") as server:
+        with pytest.raises(VornError) as info:
+            Client(server.host, server.port, user="alice", password="wrong")
+        assert info.value.code == -1
+        with Client(server.host, server.port, user="alice", password="s3cret") as c:
+            assert c.performance()["ConnectionsAccepted"] == 2
+        with Client(server.host, server.port) as c:  # no login
+            with pytest.raises(VornError) as info:
+                c.performance()
+            assert info.value.code == -2
+
+
+def test_points_lists_definitions_in_pages(vorn_client, monkeypatch):
+    monkeypatch.setattr(client_module, "_POINT_PAGE", 2)
+    for name in ["B.x", "A.y", "A.x", "C.z", "A.z"]:
+        vorn_client.create_point(name, description=f"{name} desc", unit="m3/h")
+    vorn_client.write("A.x", [T0], [3.5])
+    pts = vorn_client.points()
+    assert pts["name"].tolist() == ["A.x", "A.y", "A.z", "B.x", "C.z"]
+    assert pts["unit"].unique().tolist() == ["m3/h"]
+    assert pts.loc[0, "description"] == "A.x desc"
+    assert vorn_client.points("A.")["name"].tolist() == ["A.x", "A.y", "A.z"]
+    vorn_client.delete_point("A.y")
+    assert "A.y" not in vorn_client.points()["name"].tolist()
+
+
+def test_close_gives_the_key_back(vorn_devserver):
+    with Client(vorn_devserver.host, vorn_devserver.port) as c:
+        key = c.key
+        assert c.connected
+    assert not c.connected
+    with pytest.raises(ValueError):
+        c.read(["P"])
+    assert vornproxy.library().IsConnected(key) == 0
+
+
+def test_library_messages_go_to_a_python_handler(vorn_devserver, capfd):
+    messages = []
+    vornproxy.set_log_handler(messages.append)
+    try:
+        Client(vorn_devserver.host, vorn_devserver.port).close()
+        assert messages == ["VornProxyApi dispose."]
+        vornproxy.set_log_handler(None)
+        Client(vorn_devserver.host, vorn_devserver.port).close()
+        assert len(messages) == 1
+        assert "dispose" not in capfd.readouterr().out
+    finally:
+        vornproxy.set_log_handler(print)
+    assert vornproxy.library_version() == vornproxy.__version__
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda c: c.write("P", [T0, T0 + 1], [1.0]), ValueError),  # lengths differ
+    (lambda c: c.write("P", [T0], [1.0], statuses=[70000]), ValueError),
+    (lambda c: c.write("P", [-1], [1.0]), ValueError),
+    (lambda c: c.write("P", [2**32], [1.0]), ValueError),
+    (lambda c: c.history("P", True, T0), TypeError),
+    (lambda c: c.history("P", T0, 2**31), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="average"), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval=0), ValueError),
+])
+def test_bad_arguments_are_refused_before_the_library_is_called(vorn_devserver, vorn_client,
+                                                               call, error):
+    with pytest.raises(error):
+        call(vorn_client)
+    assert "Requests.SendSinglePoint" not in vorn_devserver.counters()
+    assert vorn_client.read([]).empty

@@ -1,0 +1,136 @@
+"""Loading libVornProxyApi and turning its result codes into exceptions.
+
+The library is the one named by the environment variable VORN_LIB when it is
+set; else, for a package installed by `cmake --install`, the library installed
+with it; else whatever the system's loader finds under the names
+libVornProxyApi.so.1 and libVornProxyApi.so (LD_LIBRARY_PATH, the ldconfig
+cache, the default directories). It is loaded on first use, so that
+`import vornproxy` works before a library is in place.
+"""
+import ctypes
+import ctypes.util
+import os
+import threading
+
+from . import _declarations as decl
+
+_SONAMES = ("libVornProxyApi.so.1", "libVornProxyApi.so")
+_lock = threading.Lock()
+_library = None
+
+
+class VornError(Exception):
+    """A library or server failure: `code` is the result code, `text` says
+    what it means."""
+
+    def __init__(self, code, operation=None):
+        self.code = int(code)
+        self.operation = operation
+        self.text = result_text(self.code)
+        where = f"{operation}: " if operation else ""
+        super().__init__(f"{where}{self.code} ({self.text})")
+
+
+def _installed_library():
+    """The library cmake --install put beside this package, if any."""
+    try:
+        from ._installed import LIBRARY
+    except ImportError:
+        return None
+    return LIBRARY if os.path.exists(LIBRARY) else None
+
+
+def _open():
+    path = os.environ.get("VORN_LIB")
+    if path:
+        return ctypes.CDLL(path)
+    candidates = [_installed_library(), ctypes.util.find_library("VornProxyApi"), *_SONAMES]
+    errors = []
+    for name in filter(None, candidates):
+        try:
+            return ctypes.CDLL(name)
+        except OSError as e:
+            errors.append(str(e))
+    raise OSError(
+        "libVornProxyApi not found; set VORN_LIB to its path or install it where the "
+        "loader looks (" + "; ".join(errors) + ")"
+    )
+
+
+def _bind(lib):
+    """Declares every export the library has with its header signature."""
+    for name, (restype, argtypes) in decl.FUNCTIONS.items():
+        fn = getattr(lib, name, None)
+        if fn is None:  # an older library without a later addition
+            continue
+        fn.restype = restype
+        fn.argtypes = argtypes
+    return lib
+
+
+def library():
+    """The loaded library, every export declared."""
+    global _library
+    with _lock:
+        if _library is None:
+            _library = _bind(_open())
+        return _library
+
+
+_CODE_NAMES = {}
+for _name, _value in decl.CONSTANTS.items():
+    if _name == "VORN_OK" or _name.startswith("VORN_E_"):
+        _CODE_NAMES.setdefault(_value, _name)
+
+
+def result_text(code):
+    """The library's text for a result code (VornResultText), or the code's
+    name in the header when the library has no text call."""
+    try:
+        lib = library()
+    except OSError:
+        lib = None
+    fn = getattr(lib, "VornResultText", None) if lib is not None else None
+    if fn is not None:
+        text = fn(int(code))
+        if text:
+            return text.decode("utf-8", "replace")
+    return _CODE_NAMES.get(int(code), "server status")
+
+
+def check(code, operation):
+    """Raises VornError for a code other than 0."""
+    if code != 0:
+        raise VornError(code, operation)
+    return code
+
+
+# The ctypes callback the library holds; kept here so it lives while set.
+_log_callback = None
+
+
+def set_log_handler(handler):
+    """Routes the library's messages (a proxy disposed of, a failed send, the
+    global connection's connect messages) to handler(text), for example
+    logging.getLogger("vornproxy").info; None silences them. The handler may
+    run on the library's own threads and must not call the library."""
+    global _log_callback
+    lib = library()
+    if handler is None:
+        callback = decl.VornLogHandler()  # a NULL function pointer
+    else:
+        def forward(_context, message):
+            try:
+                handler(message.decode("utf-8", "replace"))
+            except Exception:  # an exception must not unwind into C
+                pass
+
+        callback = decl.VornLogHandler(forward)
+    lib.VornSetLogHandler(callback, None)
+    # Only once the call returned is the previous callback no longer used.
+    _log_callback = callback
+
+
+def library_version():
+    """The loaded library's version text, "MAJOR.MINOR.PATCH"."""
+    return library().VornVersion().decode("ascii")

@@ -1,0 +1,28 @@
+"""pytest fixtures for hosts that test against vorn-devserver.
+
+Enable them in a conftest.py:
+
+    pytest_plugins = ["vornproxy.pytest_plugin"]
+
+`vorn_devserver` is a fresh vornproxy.testing.DevServer for each test (open
+access, no users), stopped afterwards; `vorn_client` a Client connected to it.
+"""
+import pytest
+
+from .client import Client
+from .testing import DevServer
+
+
+@pytest.fixture
+def vorn_devserver():
+    server = DevServer()
+    try:
+        yield server
+    finally:
+        server.stop()
+
+
+@pytest.fixture
+def vorn_client(vorn_devserver):
+    with Client(vorn_devserver.host, vorn_devserver.port) as client:
+        yield client

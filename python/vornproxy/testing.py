@@ -1,0 +1,170 @@
+"""A vorn-devserver process for a host's tests, driven through its control
+channel (a line protocol on a loopback port; see docs/devserver.md).
+
+    with DevServer(users={"alice": "s3cret"}) as server:
+        with Client("127.0.0.1", server.port, user="alice", password="s3cret") as c:
+            server.answer_next(-21)
+            ...
+
+The executable is the one named by the environment variable VORN_DEVSERVER,
+else `vorn-devserver` on PATH. The server takes free ports and reports them
+on its standard output, so nothing is polled.
+"""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+
+from ._times import seconds
+
+
+class DevServerError(RuntimeError):
+    """The server did not start, or a control command was refused."""
+
+
+def find_executable():
+    path = os.environ.get("VORN_DEVSERVER") or shutil.which("vorn-devserver")
+    if not path:
+        raise DevServerError("vorn-devserver not found: set VORN_DEVSERVER or put it on PATH")
+    return path
+
+
+def _csv_field(value):
+    text = str(value)
+    if isinstance(value, str):
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+class DevServer:
+    """Starts vorn-devserver on free loopback ports.
+
+    users: dict user -> password for Login; access: "open" or "login";
+    seed: (name, time, value[, status]) rows stored before the first client
+    (a str value makes a string point); args: further command-line options,
+    such as ["--drop-after", "3"].
+    """
+
+    def __init__(self, users=None, access="open", seed=None, args=(), executable=None):
+        self._dir = tempfile.TemporaryDirectory(prefix="vorn-devserver-")
+        command = [executable or find_executable(), "--port", "0", "--control-port", "0",
+                   "--access", access]
+        if users:
+            path = os.path.join(self._dir.name, "users")
+            with open(path, "w", encoding="utf-8") as f:
+                f.writelines(f"{u} {p}\n" for u, p in users.items())
+            command += ["--users", path]
+        if seed:
+            path = os.path.join(self._dir.name, "seed.csv")
+            with open(path, "w", encoding="utf-8") as f:
+                for row in seed:
+                    time = seconds(row[1], 0, 2**32 - 1)
+                    f.write(",".join([str(row[0]), str(time), _csv_field(row[2])] +
+                                     [str(s) for s in row[3:]]) + "\n")
+            command += ["--seed", path]
+        command += list(args)
+        self.host = "127.0.0.1"
+        self.port = self.control_port = None
+        self._control = None
+        self._process = subprocess.Popen(command, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True)
+        try:
+            self._read_ports()
+            self._control = socket.create_connection(("127.0.0.1", self.control_port))
+            self._replies = self._control.makefile("r", encoding="utf-8", newline="\n")
+        except BaseException:
+            self.stop()
+            raise
+
+    def _read_ports(self):
+        for line in self._process.stdout:
+            if line.startswith("vorn-devserver listening on "):
+                self.port = int(line.rsplit(":", 1)[1])
+            elif line.startswith("vorn-devserver control on "):
+                self.control_port = int(line.rsplit(":", 1)[1])
+            if self.port and self.control_port:
+                return
+        self._process.wait()
+        raise DevServerError(f"vorn-devserver did not start (status {self._process.returncode}): "
+                             f"{self._process.stderr.read().strip()}")
+
+    # -- control ----------------------------------------------------------
+
+    def control(self, command):
+        """Sends one control command; returns the text after "ok", raises
+        DevServerError for an "error" reply."""
+        self._control.sendall(command.encode("utf-8") + b"\n")
+        reply = self._replies.readline().rstrip("\n")
+        if reply == "ok" or reply.startswith("ok "):
+            return reply[3:]
+        raise DevServerError(f"{command}: {reply or 'the control channel closed'}")
+
+    def drop_all(self):
+        """Closes every client connection now."""
+        self.control("drop-all")
+
+    def drop_after(self, packets):
+        """Serves this many packets, then closes the next one's connection."""
+        self.control(f"drop-after {int(packets)}")
+
+    def stall_next(self, ms=None):
+        """Holds the next request that expects an answer ms milliseconds, or
+        until release_stall() when ms is None."""
+        self.control("stall-next hold" if ms is None else f"stall-next {int(ms)}")
+
+    def release_stall(self):
+        self.control("release-stall")
+
+    def answer_next(self, status, count=1):
+        """Answers the next count requests with this status, unhandled."""
+        self.control(f"answer-next {int(status)} {int(count)}")
+
+    def cut_next_answer(self, packets):
+        """Sends only this many packets of the next answer, then closes."""
+        self.control(f"cut-next-answer {int(packets)}")
+
+    def clear_faults(self):
+        self.control("clear-faults")
+
+    def access(self, mode):
+        """"open" or "login"."""
+        self.control(f"access {mode}")
+
+    def list_packet_records(self, n):
+        self.control(f"list-packet-records {int(n)}")
+
+    def counters(self):
+        """The server's counters as a dict name -> int."""
+        pairs = (item.split("=", 1) for item in self.control("counters").split())
+        return {name: int(value) for name, value in pairs}
+
+    def wait(self, counter, value, timeout_ms=10000):
+        """Waits until the counter reaches value; DevServerError on timeout."""
+        self.control(f"wait {counter} {int(value)} {int(timeout_ms)}")
+
+    # -- lifetime ---------------------------------------------------------
+
+    def stop(self):
+        """Stops the server (SIGTERM) and returns its exit status."""
+        if self._control is not None:
+            self._replies.close()
+            self._control.close()
+            self._control = None
+        if self._process.poll() is None:
+            self._process.terminate()
+            try:
+                self._process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self._process.kill()
+                self._process.wait()
+        for stream in (self._process.stdout, self._process.stderr):
+            stream.close()
+        self._dir.cleanup()
+        return self._process.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()

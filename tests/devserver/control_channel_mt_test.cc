@@ -1,0 +1,204 @@
+// The control channel: every command over a real loopback connection, with
+// its effect seen by a raw client of the same devserver.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "devserver/control_channel.h"
+#include "devserver/status.h"
+#include "platform/net.h"
+#include "support/dev_fixture.h"
+
+namespace vorn::dev {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::RawClient;
+using testing::StartDevServer;
+
+// A control client: one line out, one line back.
+class LineClient {
+ public:
+  explicit LineClient(uint16_t port) : socket_(platform::ConnectTo("127.0.0.1", port)) {}
+  ~LineClient() { platform::CloseSocket(socket_); }
+  bool connected() const { return socket_ != platform::kInvalidSocket; }
+  bool Send(const std::string& text) {
+    return platform::SendAll(socket_, text.data(), text.size());
+  }
+  // The next reply line; "<closed>" when the stream ends first.
+  std::string ReadLine() {
+    size_t newline;
+    while ((newline = pending_.find('\n')) == std::string::npos) {
+      if (platform::WaitReadableOrWoken(socket_, never_, milliseconds(10000)) !=
+          platform::WaitResult::kReady) {
+        return "<timeout>";
+      }
+      char buf[256];
+      const long n = platform::ReceiveBlocking(socket_, buf, sizeof buf);
+      if (n <= 0) return "<closed>";
+      pending_.append(buf, static_cast<size_t>(n));
+    }
+    std::string line = pending_.substr(0, newline);
+    pending_.erase(0, newline + 1);
+    return line;
+  }
+  std::string Run(const std::string& command) {
+    return Send(command + "\n") ? ReadLine() : "<send failed>";
+  }
+
+ private:
+  platform::SocketHandle socket_;
+  std::string pending_;
+  platform::Waker never_;
+};
+
+class ControlChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = StartDevServer();
+    ASSERT_TRUE(server_);
+    channel_ = std::make_unique<ControlChannel>(*server_);
+    std::string error;
+    ASSERT_TRUE(channel_->Start(0, &error)) << error;
+    control_ = std::make_unique<LineClient>(channel_->port());
+    ASSERT_TRUE(control_->connected());
+  }
+  std::string Run(const std::string& command) { return control_->Run(command); }
+  int16_t StatusOf(RawClient& client, Cmd cmd = Cmd::kPerformanceCheck) {
+    auto answer = client.Call(cmd);
+    return answer ? answer->front().header.status : INT16_MIN;
+  }
+
+  std::unique_ptr<DevServer> server_;
+  std::unique_ptr<ControlChannel> channel_;
+  std::unique_ptr<LineClient> control_;
+};
+
+TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
+  const char* bad[] = {"",
+                       "nope",
+                       "ping extra",
+                       "drop-after",
+                       "drop-after x",
+                       "drop-after -1",
+                       "stall-next",
+                       "stall-next -5",
+                       "stall-next 600001",
+                       "answer-next",
+                       "answer-next 40000",
+                       "answer-next -7 0",
+                       "cut-next-answer many",
+                       "access maybe",
+                       "list-packet-records 0",
+                       "list-packet-records 65536",
+                       "counters now",
+                       "wait",
+                       "wait NoSuchCounter 1",
+                       "wait PacketsReceived x",
+                       "wait PacketsReceived 1 600001"};
+  for (const char* command : bad) {
+    EXPECT_EQ(Run(command).rfind("error ", 0), 0u) << command;
+  }
+  EXPECT_EQ(Run("ping"), "ok");
+  const std::string help = Run("help");
+  for (const char* name :
+       {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next", "cut-next-answer",
+        "clear-faults", "access", "list-packet-records", "counters", "wait"}) {
+    EXPECT_NE(help.find(std::string(" ") + name), std::string::npos) << name;
+  }
+}
+
+TEST_F(ControlChannelTest, DropCommandsCloseClientConnections) {
+  RawClient a(server_->port());
+  ASSERT_EQ(Run("wait ConnectionsOpen 1"), "ok");
+  EXPECT_EQ(Run("drop-all"), "ok");
+  EXPECT_TRUE(a.WaitForClose());
+
+  RawClient b(server_->port());
+  EXPECT_EQ(Run("drop-after 1"), "ok");
+  EXPECT_EQ(StatusOf(b), kStatusOk);
+  ASSERT_TRUE(b.SendRequest(Cmd::kPerformanceCheck));
+  EXPECT_TRUE(b.WaitForClose());
+}
+
+TEST_F(ControlChannelTest, AnswerNextSetsTheStatusOfThatManyRequests) {
+  RawClient client(server_->port());
+  EXPECT_EQ(Run("answer-next -7 2"), "ok");
+  EXPECT_EQ(StatusOf(client), -7);
+  EXPECT_EQ(StatusOf(client), -7);
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+  EXPECT_EQ(Run("answer-next 12"), "ok");  // count 1 by default
+  EXPECT_EQ(StatusOf(client), 12);
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+  EXPECT_EQ(Run("answer-next -7 5"), "ok");
+  EXPECT_EQ(Run("clear-faults"), "ok");
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+}
+
+TEST_F(ControlChannelTest, StallHoldsTheAnswerUntilReleased) {
+  RawClient client(server_->port());
+  EXPECT_EQ(Run("stall-next hold"), "ok");
+  ASSERT_TRUE(client.SendRequest(Cmd::kPerformanceCheck));
+  ASSERT_EQ(Run("wait PacketsReceived 1"), "ok");
+  EXPECT_TRUE(client.QuietFor(milliseconds(100)));
+  EXPECT_EQ(Run("release-stall"), "ok");
+  EXPECT_TRUE(client.ReadAnswer());
+  EXPECT_EQ(Run("stall-next 1"), "ok");  // a timed stall ends by itself
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+}
+
+TEST_F(ControlChannelTest, CutNextAnswerAndListPacketRecordsShapeAnswers) {
+  RawClient client(server_->port());
+  EXPECT_EQ(Run("list-packet-records 1000"), "ok");
+  auto whole = client.Call(Cmd::kPerformanceCheck);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->size(), 1u);  // every counter fits one packet now
+  EXPECT_EQ(Run("list-packet-records 1"), "ok");
+  EXPECT_EQ(Run("cut-next-answer 2"), "ok");
+  ASSERT_TRUE(client.SendRequest(Cmd::kPerformanceCheck));
+  EXPECT_TRUE(client.ReadPacket());
+  EXPECT_TRUE(client.ReadPacket());
+  EXPECT_TRUE(client.WaitForClose());
+}
+
+TEST_F(ControlChannelTest, AccessSwitchesBetweenLoginAndOpen) {
+  RawClient client(server_->port());
+  EXPECT_EQ(Run("access login"), "ok");
+  EXPECT_EQ(StatusOf(client), kStatusNotLoggedIn);
+  EXPECT_EQ(Run("access open"), "ok");
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+}
+
+TEST_F(ControlChannelTest, CountersAndWaitSeeTheTraffic) {
+  EXPECT_EQ(Run("wait ConnectionsAccepted 1 0"), "error timeout");
+  RawClient client(server_->port());
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+  EXPECT_EQ(Run("wait Requests.PerformanceCheck 1"), "ok");
+  const std::string counters = Run("counters");
+  EXPECT_EQ(counters.rfind("ok ConnectionsAccepted=1 ConnectionsOpen=1 ", 0), 0u) << counters;
+  EXPECT_NE(counters.find(" Requests.PerformanceCheck=1"), std::string::npos) << counters;
+}
+
+TEST_F(ControlChannelTest, QuitAndOverlongLinesCloseOnlyThatClient) {
+  LineClient other(channel_->port());
+  EXPECT_EQ(other.Run("quit"), "ok");
+  EXPECT_EQ(other.ReadLine(), "<closed>");
+  LineClient flooding(channel_->port());
+  flooding.Send(std::string(ControlChannel::kMaxLine + 10, 'x'));
+  EXPECT_EQ(flooding.ReadLine(), "error line too long");
+  EXPECT_EQ(flooding.ReadLine(), "<closed>");
+  // Several commands in one send are answered in order.
+  EXPECT_TRUE(control_->Send("ping\r\nnope\n"));
+  EXPECT_EQ(control_->ReadLine(), "ok");
+  EXPECT_EQ(control_->ReadLine(), "error unknown command nope");
+}
+
+TEST_F(ControlChannelTest, StopEndsAWaitInProgress) {
+  ASSERT_TRUE(control_->Send("wait ConnectionsAccepted 99 600000\n"));
+  channel_->Stop();  // returns only once every control thread has been joined
+  const std::string reply = control_->ReadLine();
+  EXPECT_TRUE(reply == "error stopping" || reply == "<closed>") << reply;
+}
+
+}  // namespace
+}  // namespace vorn::dev
