@@ -9,6 +9,9 @@ namespace vorn::platform {
 
 // The broken-down local time of `t`, safe to call from any thread.
 std::tm LocalTime(std::time_t t);
+// Seconds since 1970 of a broken-down UTC time (timegm); -1 when it cannot
+// be represented.
+std::time_t UtcToTime(std::tm tm);
 
 // The folder of the global connection's configuration and map files when the
 // environment does not name one: "C:/" on Windows, "/etc/vorn" elsewhere.

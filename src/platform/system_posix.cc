@@ -14,6 +14,8 @@ std::tm LocalTime(std::time_t t) {
   return tm;
 }
 
+std::time_t UtcToTime(std::tm tm) { return timegm(&tm); }
+
 const char* DefaultConfigDir() { return "/etc/vorn"; }
 
 namespace {

@@ -15,6 +15,8 @@ std::tm LocalTime(std::time_t t) {
   return tm;
 }
 
+std::time_t UtcToTime(std::tm tm) { return _mkgmtime(&tm); }
+
 const char* DefaultConfigDir() { return "C:/"; }
 
 namespace {
