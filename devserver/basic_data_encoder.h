@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/codec/history_block.h"
@@ -23,17 +23,43 @@
 namespace vorn::devserver {
 
 // Bit writer of the Basic Data stream: most significant bit first, the last
-// byte padded with zero bits.
+// byte padded with zero bits. Bits gather in a 64-bit word and leave it four
+// bytes at a time.
 class BitWriter {
  public:
   // Appends the low n bits of value (n <= 64), most significant first.
-  void Write(uint64_t value, unsigned n);
-  size_t bit_count() const { return bit_count_; }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  [[gnu::always_inline]] void Write(uint64_t value, unsigned n) {
+    if (n > 32) {
+      Write32(static_cast<uint32_t>(value >> 32), n - 32);
+      n = 32;
+    }
+    Write32(static_cast<uint32_t>(value), n);
+  }
+  size_t bit_count() const { return bytes_.size() * 8 + pending_bits_; }
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+  // The stream so far, the last byte padded.
+  std::vector<uint8_t> bytes() const;
+  // The same, taking the writer's bytes.
+  std::vector<uint8_t> Take();
 
  private:
-  std::vector<uint8_t> bytes_;
-  size_t bit_count_ = 0;
+  // n <= 32 and fewer than 32 bits pending, so the word never overflows.
+  [[gnu::always_inline]] void Write32(uint32_t value, unsigned n) {
+    if (n == 0) return;
+    pending_ = (pending_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
+    pending_bits_ += n;
+    if (pending_bits_ >= 32) {
+      pending_bits_ -= 32;
+      const auto word = static_cast<uint32_t>(pending_ >> pending_bits_);
+      for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(uint8_t(word >> shift));
+    }
+  }
+  // Appends the pending bits, the last byte padded.
+  static void Flush(std::vector<uint8_t>& out, uint64_t pending, unsigned bits);
+
+  std::vector<uint8_t> bytes_;  // whole bytes
+  uint64_t pending_ = 0;        // the low pending_bits_ bits follow them
+  unsigned pending_bits_ = 0;
 };
 
 // Writes a table's leaves (16-bit weight, then the symbol) without a count.
@@ -46,17 +72,28 @@ void WriteTable(BitWriter& out, std::span<const codec::HuffmanLeaf> leaves, unsi
 class CodeBook {
  public:
   // False when the decoder's build refuses the table or a code is longer
-  // than 64 bits.
+  // than 64 bits. A symbol given twice is written with the code of its last
+  // leaf.
   bool Build(std::span<const codec::HuffmanLeaf> leaves);
   // REQUIRES: symbol is one of the table's symbols.
-  void Write(BitWriter& out, uint16_t symbol) const;
+  void Write(BitWriter& out, uint16_t symbol) const {
+    const Code& code = codes_[Index(symbol)];
+    out.Write(code.bits, code.length);
+  }
 
  private:
   struct Code {
     uint64_t bits;
     unsigned length;
   };
-  std::unordered_map<uint16_t, Code> codes_;
+  // The leaf of a symbol: straight from a table for the small symbols of
+  // most tables, else by binary search of the symbols.
+  size_t Index(uint16_t symbol) const;
+
+  std::vector<Code> codes_;  // per leaf
+  // (symbol, leaf) in ascending order, and the leaf of each symbol below 256.
+  std::vector<std::pair<uint16_t, uint32_t>> by_symbol_;
+  std::vector<uint32_t> small_;
 };
 
 // The Basic Data stream (the bytes after the block head) of 10 to 1000

@@ -81,8 +81,10 @@ void RegisterKind(HandlerTable& table, Store& store, ServiceKindIndex kind, Cmd 
                   Cmd remove) {
   const std::pair<Cmd, ServiceOp> ops[] = {
       {create, ServiceOp::kCreate}, {update, ServiceOp::kUpdate}, {remove, ServiceOp::kDelete}};
-  for (auto [cmd, op] : ops) {
-    table.Register(cmd, [&store, kind, op](Session&, const Request& req, Reply& reply) {
+  for (const auto& entry : ops) {
+    // Not a structured binding: clang 14 (the fuzz build) cannot capture one.
+    const ServiceOp op = entry.second;
+    table.Register(entry.first, [&store, kind, op](Session&, const Request& req, Reply& reply) {
       HandleService(store, kind, op, req, reply);
     });
   }

@@ -21,6 +21,12 @@ void Counters::ConnectionOpened() {
     ++c.connections_open;
   });
 }
+void Counters::ConnectionRefused() {
+  Update([](CounterSnapshot& c) { ++c.connections_refused; });
+}
+void Counters::ConnectionIdleClosed() {
+  Update([](CounterSnapshot& c) { ++c.connections_idle_closed; });
+}
 void Counters::ConnectionClosed() {
   Update([](CounterSnapshot& c) { --c.connections_open; });
 }

@@ -23,6 +23,8 @@ struct CounterSnapshot {
   uint64_t bytes_sent = 0;
   uint64_t requests_handled = 0;           // packets whose handling (and answer) is done
   uint64_t malformed_packets = 0;          // headers that closed their connection
+  uint64_t connections_refused = 0;        // over the limit, or no thread to serve them
+  uint64_t connections_idle_closed = 0;    // silent for the idle timeout
   std::array<uint64_t, 256> by_command{};  // packets received per command code
 };
 
@@ -42,6 +44,8 @@ class Counters {
   void PacketSent(uint64_t bytes);
   void RequestHandled();
   void MalformedPacket();
+  void ConnectionRefused();
+  void ConnectionIdleClosed();
 
   CounterSnapshot Snapshot() const;
   // Waits until pred(snapshot) holds or the timeout passes; the result is the

@@ -1,5 +1,6 @@
 #include "devserver/dev_server.h"
 
+#include <system_error>
 #include <utility>
 
 #include "devserver/handlers.h"
@@ -90,16 +91,38 @@ void DevServer::AcceptLoop() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    std::lock_guard<std::mutex> lock(conns_mu_);
-    ReapFinishedLocked();
-    auto conn = std::make_unique<Connection>();
-    conn->id = next_id_++;
-    conn->socket = socket;
-    Connection* c = conn.get();
-    conns_.push_back(std::move(conn));
-    counters_.ConnectionOpened();
-    c->thread = std::thread([this, c] { Serve(*c); });
+    Admit(socket);
   }
+}
+
+void DevServer::Admit(platform::SocketHandle socket) {
+  std::lock_guard<std::mutex> lock(conns_mu_);
+  ReapFinishedLocked();
+  if (conns_.size() >= options_.max_connections) {
+    platform::CloseSocket(socket);
+    counters_.ConnectionRefused();
+    return;
+  }
+  auto conn = std::make_unique<Connection>();
+  conn->id = next_id_++;
+  conn->socket = socket;
+  Connection* c = conn.get();
+  // Counted before its thread can count it closed.
+  counters_.ConnectionOpened();
+  try {
+    if (failing_thread_starts_ > 0) {
+      --failing_thread_starts_;
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    c->thread = std::thread([this, c] { Serve(*c); });
+  } catch (const std::system_error&) {
+    // No thread to serve it: this connection is refused, the others go on.
+    platform::CloseSocket(socket);
+    counters_.ConnectionClosed();
+    counters_.ConnectionRefused();
+    return;
+  }
+  conns_.push_back(std::move(conn));
 }
 
 // Joins the threads of closed connections, so a long-running server does not
@@ -123,11 +146,15 @@ void DevServer::Serve(Connection& conn) {
   std::vector<uint8_t> buf(kReceiveChunk);
   Frame frame;
   bool open = true;
+  const std::chrono::milliseconds idle =
+      options_.idle_timeout.count() > 0 ? options_.idle_timeout : std::chrono::milliseconds(-1);
   while (open && !conn.dropped) {
-    if (platform::WaitReadableOrWoken(conn.socket, conn.wake, std::chrono::milliseconds(-1)) !=
-        platform::WaitResult::kReady) {
-      break;  // dropped
+    const platform::WaitResult w = platform::WaitReadableOrWoken(conn.socket, conn.wake, idle);
+    if (w == platform::WaitResult::kTimeout) {
+      counters_.ConnectionIdleClosed();
+      break;
     }
+    if (w == platform::WaitResult::kWoken) break;  // dropped, or the server stops
     long n = platform::ReceiveBlocking(conn.socket, buf.data(), buf.size());
     if (n <= 0) break;
     counters_.BytesReceived(static_cast<uint64_t>(n));
@@ -149,8 +176,10 @@ void DevServer::Serve(Connection& conn) {
   // The socket stays open until the thread is joined, so a concurrent
   // DropAllConnections never shuts down a reused handle.
   platform::Shutdown(conn.socket);
-  counters_.ConnectionClosed();
+  // Done before it counts as closed: a connection that no longer counts as
+  // open no longer counts against the limit either.
   conn.done = true;
+  counters_.ConnectionClosed();
 }
 
 bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& frame) {
@@ -163,7 +192,7 @@ bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& fr
     faults_.Stall(plan, conn.dropped);
     if (conn.dropped || stopping_) return false;
   }
-  Reply reply(h.command, records_per_packet_);
+  Reply reply(h.command, records_per_packet_, options_.max_answer_bytes);
   if (plan.fixed_status) {
     reply.Fail(*plan.fixed_status);
   } else {

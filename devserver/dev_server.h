@@ -14,6 +14,12 @@
 // are handled without an answer. A malformed header (packet length below 12
 // or protocol mark not 0x4E) closes the connection.
 //
+// Bounds, so that no client can take the server down: at most
+// Options::max_connections connections are served at once (one more is
+// closed as soon as it is accepted, and so is one whose thread cannot be
+// started), a connection silent for Options::idle_timeout is closed, and one
+// answer holds at most Options::max_answer_bytes (reply.h).
+//
 // Stop() (also run by the destructor) closes the listening socket and every
 // connection and joins every thread; nothing outlives the object.
 #pragma once
@@ -55,6 +61,14 @@ struct Options {
   // Records per packet in list answers; the default splits the
   // PerformanceCheck answer into several packets.
   size_t records_per_packet = 4;
+  // Connections served at once; a connection beyond them is accepted and
+  // closed at once, as is one whose thread cannot be started.
+  size_t max_connections = 256;
+  // A connection that sends nothing for this long is closed; 0: never.
+  std::chrono::milliseconds idle_timeout = std::chrono::minutes(10);
+  // Bytes of one answer, all its packets together; an answer that would pass
+  // it goes out as one empty packet of status kStatusAnswerTooLarge.
+  size_t max_answer_bytes = size_t{64} << 20;
 };
 
 class DevServer {
@@ -89,6 +103,9 @@ class DevServer {
 
   // Test hooks. Thread-safe; a fault applies to the next packet on any
   // connection.
+  // The next `count` connections find no thread to serve them, as when the
+  // system has none left to give.
+  void FailThreadStarts(uint32_t count) { failing_thread_starts_ = count; }
   // Closes every open connection now (also ends their stalls).
   void DropAllConnections();
   // The next `answered` packets are served; the one after them is not
@@ -121,6 +138,9 @@ class DevServer {
   };
 
   void AcceptLoop();
+  // Serves an accepted connection on a thread of its own, or closes it when
+  // the limit is reached or no thread can be started.
+  void Admit(platform::SocketHandle socket);
   void ReapFinishedLocked();
   // Marks a connection dropped, shuts its socket down and wakes its thread.
   void Drop(Connection& c);
@@ -142,6 +162,7 @@ class DevServer {
   platform::Listener listener_;
   platform::Waker wake_;
   std::thread accept_thread_;
+  std::atomic<uint32_t> failing_thread_starts_{0};
   std::atomic<bool> stopping_{false};
   std::mutex lifecycle_mu_;  // serialises Start and Stop
   bool started_ = false;     // guarded by lifecycle_mu_

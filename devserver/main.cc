@@ -2,13 +2,15 @@
 //
 //   vorn-devserver --port N [--port-file FILE] [--users FILE]
 //                  [--access open|login] [--list-packet-records N]
-//                  [--host 127.0.0.1] [--seed FILE]
+//                  [--host 127.0.0.1] [--seed FILE] [--history-blocks basic|plain]
+//                  [--max-connections N] [--idle-timeout SECONDS] [--max-answer-bytes N]
 //                  [--control-port N] [--control-port-file FILE]
 //                  [--drop-after N] [--stall-next MS|hold]
 //                  [--answer-next STATUS[,COUNT]] [--cut-next-answer PACKETS]
 //
 // Every option also takes the form --option=value.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,13 @@ constexpr char kUsage[] =
     "                           login: requests need a successful Login first\n"
     "  --list-packet-records N  records per packet in list answers (default 4)\n"
     "  --host ADDR              IPv4 address to listen on (default 127.0.0.1)\n"
+    "  --history-blocks basic|plain\n"
+    "                           basic (default): history answers in compressed\n"
+    "                           blocks (Basic Data; Snappy for strings, images);\n"
+    "                           plain: in plain blocks\n"
+    "  --max-connections N      connections served at once (default 256)\n"
+    "  --idle-timeout SECONDS   close a connection silent this long (default 600; 0: never)\n"
+    "  --max-answer-bytes N     bytes of one answer (default 67108864)\n"
     "  --seed FILE              values to store before starting, CSV lines\n"
     "                           \"name,time,value[,status]\"\n"
     "  --control-port N         open the control channel on 127.0.0.1:N (0: a free port)\n"
@@ -59,6 +68,7 @@ struct Args {
   bool have_port = false;
   std::string port_file;
   std::string users_file;
+  bool compressed_history = true;
   std::string seed_file;
   bool control = false;
   uint16_t control_port = 0;
@@ -109,6 +119,19 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     args->options.records_per_packet = n;
   } else if (opt == "--host") {
     args->options.host = value;
+  } else if (opt == "--history-blocks") {
+    if (value != "basic" && value != "plain") return Fail("--history-blocks takes basic or plain");
+    args->compressed_history = value == "basic";
+  } else if (opt == "--max-connections") {
+    if (!ParseNumber(value.c_str(), 1, 1000000, &n)) return Fail("bad connection count: " + value);
+    args->options.max_connections = n;
+  } else if (opt == "--idle-timeout") {
+    if (!ParseNumber(value.c_str(), 0, 86400 * 365, &n)) return Fail("bad idle timeout: " + value);
+    args->options.idle_timeout = std::chrono::seconds(n);
+  } else if (opt == "--max-answer-bytes") {
+    if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, 1ul << 40, &n))
+      return Fail("bad answer bound: " + value);
+    args->options.max_answer_bytes = n;
   } else if (opt == "--seed") {
     args->seed_file = value;
   } else if (opt == "--control-port") {
@@ -178,6 +201,8 @@ int Prepare(Args& args, vorn::dev::DevServer& server) {
     return 2;
   }
   vorn::dev::ApplySeed(server.store(), seed);
+  server.store().Locked(
+      [&](vorn::dev::StoreData& d) { d.history_replies.compress = args.compressed_history; });
   for (const std::string& command : args.fault_commands) {
     const std::string reply = vorn::dev::RunControlCommand(server, command);
     if (reply.rfind("ok", 0) != 0) {

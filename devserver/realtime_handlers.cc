@@ -46,18 +46,18 @@ void HandleRead(Store& store, const Request& req, Reply& reply, bool list) {
     if (!ReadName(r, &name)) return reply.Fail(kStatusBadRequest);
   }
   if (!AtEnd(r)) return reply.Fail(kStatusBadRequest);
-  // Image values are 10 KB each: kept on the heap.
-  std::vector<std::unique_ptr<typename Kind::Value>> values;
-  bool all_known = store.Locked([&](StoreData& d) {
+  // One value at a time goes into the answer, whose size is bounded: a list
+  // naming an image point thousands of times must not hold a copy per name.
+  // Image values are 10 KB: kept on the heap.
+  auto value = std::make_unique<typename Kind::Value>();
+  store.Locked([&](StoreData& d) {
     for (const std::string& name : names) {
-      values.push_back(std::make_unique<typename Kind::Value>());
-      if (!Kind::Current(d, name, values.back().get())) return false;
+      *value = typename Kind::Value{};
+      if (!Kind::Current(d, name, value.get())) return reply.Fail(kStatusNoSuchPoint);
+      if (!list) return WriteRecord(reply, Kind::Form(), value.get());
+      AddRecord(reply, Kind::Form(), value.get());
     }
-    return true;
   });
-  if (!all_known) return reply.Fail(kStatusNoSuchPoint);
-  if (!list) return WriteRecord(reply, Kind::Form(), values[0].get());
-  for (const auto& v : values) AddRecord(reply, Kind::Form(), v.get());
 }
 
 template <class Kind>

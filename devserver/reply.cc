@@ -4,8 +4,10 @@
 
 namespace vorn::dev {
 
-Reply::Reply(uint8_t command, size_t records_per_packet)
-    : command_(command), records_per_packet_(records_per_packet ? records_per_packet : 1) {}
+Reply::Reply(uint8_t command, size_t records_per_packet, size_t max_answer_bytes)
+    : command_(command),
+      records_per_packet_(records_per_packet ? records_per_packet : 1),
+      max_answer_bytes_(max_answer_bytes) {}
 
 WireWriter& Reply::NewPacket(int16_t status, uint16_t count) {
   EndPacket();
@@ -33,6 +35,7 @@ void Reply::set_count(uint16_t count) {
 }
 
 bool Reply::AddRecord(const std::function<void(WireWriter&)>& write) {
+  if (over_bound_) return false;
   if (!writer_ || records_ >= records_per_packet_) NewPacket();
   const size_t mark = writer_->size();
   write(*writer_);
@@ -59,6 +62,8 @@ bool Reply::AddRecord(const std::function<void(WireWriter&)>& write) {
 
 void Reply::Fail(int16_t status) {
   packets_.clear();
+  answer_bytes_ = 0;
+  over_bound_ = false;
   too_large_ = false;
   writer_.reset();
   NewPacket(status);
@@ -69,14 +74,23 @@ void Reply::EndPacket() {
   if (!writer_->ok()) too_large_ = true;
   const size_t body_size = writer_->ok() ? writer_->size() : 0;
   header_.length = static_cast<uint16_t>(kHeaderSize + body_size);
+  writer_.reset();
+  if (over_bound_) return;
+  answer_bytes_ += header_.length;
+  if (answer_bytes_ > max_answer_bytes_) {
+    // The rest of the answer is built into the one packet buffer and dropped.
+    over_bound_ = true;
+    packets_.clear();
+    packets_.shrink_to_fit();
+    return;
+  }
   EncodeHeader(header_, buf_.data());
   packets_.emplace_back(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(header_.length));
-  writer_.reset();
 }
 
 std::vector<std::vector<uint8_t>> Reply::Finish() {
   EndPacket();
-  if (too_large_) {
+  if (too_large_ || over_bound_) {
     Fail(kStatusAnswerTooLarge);
     EndPacket();
   }

@@ -12,6 +12,10 @@
 // Every packet carries the request's command code, the protocol mark and
 // reply flag 1. A handler that emits nothing answers with one empty packet of
 // status 0.
+//
+// One answer has a bound on its size (all its packets together): an answer
+// that would pass it is dropped as it grows, so its memory stays bounded, and
+// goes out as one empty packet of status kStatusAnswerTooLarge.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +30,12 @@ namespace vorn::dev {
 
 class Reply {
  public:
+  // No bound on the answer's size unless one is given.
+  static constexpr size_t kUnbounded = SIZE_MAX;
+
   // records_per_packet: the most records AddRecord puts into one packet
-  // (at least 1).
-  Reply(uint8_t command, size_t records_per_packet);
+  // (at least 1); max_answer_bytes: the bound on the answer's packets.
+  Reply(uint8_t command, size_t records_per_packet, size_t max_answer_bytes = kUnbounded);
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
 
@@ -44,7 +51,8 @@ class Reply {
   // the packet's record count. A new packet begins when the current one holds
   // records_per_packet records or the record would not fit its body. A record
   // larger than a whole packet body fails the answer with
-  // kStatusAnswerTooLarge; the result is then false.
+  // kStatusAnswerTooLarge; the result is then false, as it is for every
+  // record once the answer has passed its bound.
   bool AddRecord(const std::function<void(WireWriter&)>& write);
 
   // Drops everything built so far: the answer is one empty packet with this
@@ -70,6 +78,9 @@ class Reply {
   PacketHeader header_;
   size_t records_ = 0;
   bool too_large_ = false;
+  size_t max_answer_bytes_;
+  size_t answer_bytes_ = 0;  // of the finished packets
+  bool over_bound_ = false;  // the answer passed the bound; nothing is kept
 };
 
 }  // namespace vorn::dev

@@ -20,7 +20,8 @@ inline constexpr int16_t kStatusUnknownCommand = -3;
 // body, a count that does not match the body).
 inline constexpr int16_t kStatusBadRequest = -4;
 // The answer could not be built: a single record or body would not fit the
-// 65523 bytes of a packet body.
+// 65523 bytes of a packet body, or the whole answer would pass the server's
+// bound on one answer's size (Options::max_answer_bytes).
 inline constexpr int16_t kStatusAnswerTooLarge = -5;
 // Command families add their statuses below, one line each with its meaning.
 // A request about a point the store does not have (DeletePointData).

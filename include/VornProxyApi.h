@@ -129,6 +129,11 @@ extern "C" {
 #define VORN_E_BAD_REPLY (-1008)
 /* An internal failure caught at the interface, such as memory exhaustion. */
 #define VORN_E_INTERNAL (-1009)
+/* Not kept: a streamed write found the send buffer full while disconnected
+ * and the cache cannot be written (a full disk, say). The values of this
+ * write that had not left yet are not kept: send them again later. Values
+ * answered VORN_E_TRANSPORT before are still kept. */
+#define VORN_E_NOT_KEPT (-1010)
 
 /* Codes of the Basic Data decoder (compressed numeric history). */
 /* No data to decode. */

@@ -30,6 +30,7 @@ Public Const VORN_E_TIME_RANGE As Long = -1006
 Public Const VORN_E_INVALID_ARGUMENT As Long = -1007
 Public Const VORN_E_BAD_REPLY As Long = -1008
 Public Const VORN_E_INTERNAL As Long = -1009
+Public Const VORN_E_NOT_KEPT As Long = -1010
 Public Const VORN_E_BD_NO_INPUT As Long = -1
 Public Const VORN_E_BD_TREE_OVERFLOW As Long = -101
 Public Const VORN_E_BD_SHORT_PLAIN As Long = -202

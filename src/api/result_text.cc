@@ -27,6 +27,7 @@ constexpr CodeText kTexts[] = {
     {VORN_E_INVALID_ARGUMENT, "invalid argument, refused before anything was sent"},
     {VORN_E_BAD_REPLY, "the server's reply could not be parsed"},
     {VORN_E_INTERNAL, "internal failure in the library (such as memory exhaustion)"},
+    {VORN_E_NOT_KEPT, "not kept: the cache cannot be written; send again later"},
     {VORN_E_BD_NO_INPUT,
      "login refused (unknown user or wrong password), or a history block with no data to "
      "decode"},

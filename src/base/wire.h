@@ -74,6 +74,14 @@ inline void CopyToField(char* field, size_t field_size, std::string_view text) {
   if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, field_size - n);
 }
+// Copies bytes into a field that may be used to its full width (a string
+// value's text, raw data): no room is kept for a NUL, anything longer than
+// the field is cut to it, and the rest of the field is zero-filled.
+inline void CopyToFullField(char* field, size_t field_size, std::string_view bytes) {
+  size_t n = bytes.size() < field_size ? bytes.size() : field_size;
+  if (n > 0) std::memcpy(field, bytes.data(), n);
+  std::memset(field + n, 0, field_size - n);
+}
 
 class WireWriter {
  public:

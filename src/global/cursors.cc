@@ -71,31 +71,41 @@ std::optional<uint32_t> Capacity(uint32_t start, uint32_t end, int32_t interval,
   return static_cast<uint32_t>(capacity);
 }
 
+// Registers a finished cursor under the next handle. The cursor lock is held
+// only for this insertion, never during the query: one slow server must not
+// hold up every other cursor's reads.
+template <class Cursor>
+uint32_t Register(std::map<uint32_t, std::shared_ptr<Cursor>>& map,
+                  std::shared_ptr<Cursor> cursor) {
+  CursorRegistry& r = Registry();
+  std::unique_lock<std::shared_mutex> lock(r.mu);
+  const uint32_t h = r.next_handle++;
+  map.emplace(h, std::move(cursor));
+  return h;
+}
+
 // The mode and argument checks, the query and the registration of an
-// opening; the caller holds the cursor lock exclusive.
-int QueryAndRegisterLocked(CursorRegistry& r, CursorKind kind, const char* name, uint32_t start,
-                           uint32_t end, int32_t interval, uint32_t mode, uint32_t* handle) {
+// opening.
+int QueryAndRegister(CursorKind kind, const char* name, uint32_t start, uint32_t end,
+                     int32_t interval, uint32_t mode, uint32_t* handle) {
   if (!ServesMode(kind, mode)) return kUnservedMode;
   std::optional<uint32_t> capacity = Capacity(start, end, interval, mode);
   if (!capacity) return VORN_E_INVALID_ARGUMENT;
   const CursorQuery query{
       kind,     mode,     name, static_cast<int32_t>(start), static_cast<int32_t>(end),
       interval, *capacity};
-  const uint32_t h = r.next_handle;
   if (kind == CursorKind::kDelphiImage) {
     auto cursor = std::make_shared<ImageCursor>();
     int rc = RunImageQuery(query, &cursor->records);
     if (rc != 0) return rc;
-    r.images.emplace(h, std::move(cursor));
+    *handle = Register(Registry().images, std::move(cursor));
   } else {
     auto cursor = std::make_shared<NumericCursor>();
     cursor->mode = mode;
     int rc = RunNumericQuery(query, &cursor->result);
     if (rc != 0) return rc;
-    r.numeric.emplace(h, std::move(cursor));
+    *handle = Register(Registry().numeric, std::move(cursor));
   }
-  *handle = h;
-  ++r.next_handle;
   return 0;
 }
 
@@ -119,18 +129,14 @@ void Remove(std::map<uint32_t, std::shared_ptr<Cursor>>& map, uint32_t handle,
 
 int OpenCursor(CursorKind kind, const char* name, uint32_t start, uint32_t end, int32_t interval,
                uint32_t mode, uint32_t* handle) {
-  CursorRegistry& r = Registry();
   char server_name[kServerNameSize] = {};
   if (kind == CursorKind::kGetHist) {
     int rc = ResolvePointName(name, server_name);
     if (rc != 0) return rc;
     name = server_name;
   }
-  std::unique_lock<std::shared_mutex> lock(r.mu, std::defer_lock);
-  if (kind == CursorKind::kGetHistVal) lock.lock();
   if (!EnsureGlobalConnection()) return -1;
-  if (!lock.owns_lock()) lock.lock();
-  return QueryAndRegisterLocked(r, kind, name, start, end, interval, mode, handle);
+  return QueryAndRegister(kind, name, start, end, interval, mode, handle);
 }
 
 int GetNextHistUTC(uint32_t handle, double* value, uint32_t* time) {

@@ -16,12 +16,13 @@
 // reserved up front.
 //
 // The cursor lock guards the registry (both maps and the handle counter,
-// shared by numeric and image cursors; handles from 1, never reused).
-// Openings hold it exclusive for their whole query, so they run one at a
-// time. Cursors are held by shared references and each has its own lock for
-// its position, so a cursor read by two threads at once is never freed
-// under either: removal takes it out of the registry, and the memory goes
-// with the last reference.
+// shared by numeric and image cursors; handles from 1, never reused, given
+// in the order the openings finish). An opening runs its query without the
+// lock and holds it only to insert the finished cursor, so a slow query
+// never holds up the reads of other cursors or other openings. Cursors are held by shared
+// references and each has its own lock for its position, so a cursor read by two threads at once is
+// never freed under either: removal takes it out of the registry, and the memory goes with the last
+// reference.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +35,11 @@ inline constexpr int kUnservedMode = -3;
 inline constexpr int kCursorEnd = 10;
 inline constexpr int kCursorExtraRecords = 100;
 
-// Which function opens a cursor: they differ in the name taken, the moment
-// the cursor lock is taken, and the query of mode 2 (and images).
+// Which function opens a cursor: they differ in the name taken and the
+// query of mode 2 (and images).
 enum class CursorKind {
   kGetHist,      // full name, resolved; mode 2 snapshots with filling
-  kGetHistVal,   // server name; lock taken before the connection test
+  kGetHistVal,   // server name
   kDelphi,       // server name; mode 2 snapshots without filling
   kDelphiImage,  // server name; image history, modes 0 and 2
 };

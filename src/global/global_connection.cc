@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "VornProxyApi.h"
+#include "api/registry.h"
 #include "base/log.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
@@ -16,6 +18,9 @@ struct State {
   std::shared_mutex connection_lock;
   std::atomic<uint32_t> primary{kNoKey};
   std::atomic<uint32_t> redundant{kNoKey};
+  // The proxy the refresh thread's failed attempts keep for the next one.
+  uint32_t standby = kNoKey;     // guarded by connection_lock
+  bool outage_reported = false;  // guarded by connection_lock
 };
 
 State& GlobalState() {
@@ -57,38 +62,64 @@ int ConnectRedundant(State& s) {
   return VORN_OK;
 }
 
+// A failed primary connection: a caller's attempt prints every failure and
+// gives its proxy back; a retry prints the first failure of an outage only
+// and keeps the proxy as the standby for the next retry.
+void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, int32_t port,
+                   int rc) {
+  if (attempt == Attempt::kCaller || !s.outage_reported) {
+    vorn::LogMessage("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
+                     static_cast<int>(port), rc);
+  }
+  if (attempt == Attempt::kRetry) {
+    s.outage_reported = true;
+    s.standby = key;
+  } else {
+    ::DisposeKey(key);
+  }
+}
+
 }  // namespace
 
-int GlobalConnect(const char* host, int32_t port) {
+int GlobalConnect(const char* host, int32_t port, Attempt attempt) {
   State& s = GlobalState();
   std::unique_lock<std::shared_mutex> lock(s.connection_lock);
   if (s.primary != kNoKey) return VORN_OK;
 
-  uint32_t key = kNoKey;
-  int rc = NewUncachedKey(&key);
+  uint32_t key = std::exchange(s.standby, kNoKey);
+  int rc = key != kNoKey ? VORN_OK : NewUncachedKey(&key);
   if (rc != VORN_OK) return rc;
   rc = ::ConnectToServer(key, host, static_cast<uint16_t>(port));
   if (rc != VORN_OK) {
-    vorn::LogMessage("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
-                     static_cast<int>(port), rc);
-    ::DisposeKey(key);
+    PrimaryFailed(s, attempt, key, host, port, rc);
     return rc;
   }
+  s.outage_reported = false;
   // The maps are in place before any caller can see the primary key.
   NameMaps::Instance().Load();
   s.primary = key;
   return ConnectRedundant(s);
 }
 
-bool EnsureGlobalConnection() {
+bool EnsureGlobalConnection(Attempt attempt) {
   if (PrimaryKey() != kNoKey) return true;
   char host[kConfigValueSize];
   char port[kConfigValueSize];
   ReadConfigText("IP", host);
   ReadConfigText("Port", port);
-  GlobalConnect(host, PortOf(port));
+  GlobalConnect(host, PortOf(port), attempt);
   // A redundant server that cannot be reached does not fail the caller.
   return PrimaryKey() != kNoKey;
+}
+
+void StopGlobalProxies(bool interrupt_only) {
+  for (uint32_t key : {PrimaryKey(), RedundantKey()}) {
+    if (key == kNoKey) continue;
+    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
+    if (!proxy) continue;
+    proxy->Interrupt();
+    if (!interrupt_only) proxy->Stop();
+  }
 }
 
 uint32_t PrimaryKey() { return GlobalState().primary.load(); }

@@ -1,9 +1,10 @@
 #include "global/refresh_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,30 +16,49 @@
 namespace vorn::global {
 namespace {
 
-// How long unloading waits for a cycle in progress (it may be inside a
-// network call); after that the thread is left to the end of the process.
-constexpr std::chrono::seconds kUnloadWait{3};
+// While the global connection cannot be made, the pause between attempts
+// doubles from the refresh pause up to this cap (200, 400, ... 3200 ms).
+constexpr int kMaxRetryDoublings = 4;
+// How often stopping interrupts the global proxies while a cycle is still
+// inside a network call.
+constexpr std::chrono::milliseconds kInterruptEvery{50};
+
+// The pause after a cycle, given the failed connection attempts in a row.
+// Retries get up to a quarter more at random, so that the processes of a
+// plant that lost their server together do not all come back in step.
+std::chrono::milliseconds PauseAfter(int failures, std::minstd_rand& rng) {
+  const int doublings = std::min(failures, kMaxRetryDoublings);
+  const int pause = kRefreshPauseMs << doublings;
+  if (failures == 0) return std::chrono::milliseconds(pause);
+  return std::chrono::milliseconds(pause + static_cast<int>(rng() % (pause / 4 + 1)));
+}
 
 class RefreshThread {
  public:
-  ~RefreshThread() {
-    std::unique_lock<std::mutex> lock(control_->mu);
-    if (!thread_.joinable()) return;
-    control_->stopping = true;
-    control_->wake.notify_all();
-    if (control_->wake.wait_for(lock, kUnloadWait, [this] { return control_->ended; })) {
-      lock.unlock();
-      thread_.join();
-    } else {
-      // The thread keeps its own reference to the control block.
-      thread_.detach();
-    }
-  }
+  ~RefreshThread() { Stop(); }
 
   void Start() {
-    std::lock_guard<std::mutex> lock(control_->mu);
-    if (thread_.joinable() || control_->stopping) return;
-    thread_ = std::thread([control = control_] { Run(*control); });
+    std::lock_guard<std::mutex> lock(control_.mu);
+    if (thread_.joinable() || control_.stopping) return;
+    thread_ = std::thread([this] { Run(control_); });
+  }
+
+  // Ends the thread for good and waits for it. A cycle blocked in a network
+  // call on a silent server is woken by interrupting the global proxies'
+  // connections until the thread has ended, so the wait is short and never
+  // given up: the thread never runs after this returns.
+  void Stop() {
+    std::unique_lock<std::mutex> lock(control_.mu);
+    control_.stopping = true;
+    if (!thread_.joinable()) return;
+    control_.wake.notify_all();
+    while (!control_.wake.wait_for(lock, kInterruptEvery, [this] { return control_.ended; })) {
+      lock.unlock();
+      StopGlobalProxies(/*interrupt_only=*/true);
+      lock.lock();
+    }
+    lock.unlock();
+    thread_.join();
   }
 
  private:
@@ -50,35 +70,48 @@ class RefreshThread {
   };
 
   static void Run(Control& c) {
+    std::minstd_rand rng(std::random_device{}());
+    int failures = 0;
     std::unique_lock<std::mutex> lock(c.mu);
     while (!c.stopping) {
       lock.unlock();
-      RefreshCycle();
+      failures = RefreshCycle() ? 0 : failures + 1;
+      const std::chrono::milliseconds pause = PauseAfter(failures, rng);
       lock.lock();
-      c.wake.wait_for(lock, std::chrono::milliseconds(kRefreshPauseMs),
-                      [&c] { return c.stopping; });
+      c.wake.wait_for(lock, pause, [&c] { return c.stopping; });
     }
     c.ended = true;
     c.wake.notify_all();
   }
 
-  std::shared_ptr<Control> control_ = std::make_shared<Control>();
-  std::thread thread_;  // guarded by control_->mu
+  Control control_;
+  std::thread thread_;  // guarded by control_.mu
 };
 
-// Destroyed when the library is unloaded, which ends the thread first.
 RefreshThread g_refresh_thread;
+
+// Destroyed when the library is unloaded (or the process ends), after
+// nothing else of this file: no thread of the global connection runs library
+// code afterwards.
+struct Unload {
+  ~Unload() { StopGlobalActivity(); }
+} g_unload;
 
 }  // namespace
 
 void StartRefreshThread() { g_refresh_thread.Start(); }
 
-void RefreshCycle() {
+void StopGlobalActivity() {
+  g_refresh_thread.Stop();
+  StopGlobalProxies(/*interrupt_only=*/false);
+}
+
+bool RefreshCycle() {
   PointTable& table = PointTable::Instance();
   const std::vector<std::string> names = table.CachedNames();
-  if (names.empty()) return;
+  if (names.empty()) return true;
   const bool playback = table.playback();
-  if (!EnsureGlobalConnection()) return;
+  if (!EnsureGlobalConnection(Attempt::kRetry)) return false;
 
   std::vector<const char*> name_ptrs;
   name_ptrs.reserve(names.size());
@@ -92,6 +125,7 @@ void RefreshCycle() {
                : ::GetRTValueList(key, name_ptrs.data(), records.data(), n);
   });
   if (rc == 0) table.StoreValues(names, records.data());
+  return true;
 }
 
 }  // namespace vorn::global

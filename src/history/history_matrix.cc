@@ -80,9 +80,9 @@ int ReadPayloadRecords(uint16_t n, WireReader& body, uint32_t* next, uint32_t ba
   return VORN_OK;
 }
 
-// A text longer than the field is cut to leave room for its NUL.
+// A string value may fill its whole field; a longer text is cut to it.
 void FillText(StringValue& rec, std::string_view text) {
-  CopyToField(rec.value, sizeof rec.value, text);
+  CopyToFullField(rec.value, sizeof rec.value, text);
 }
 
 // Image bytes beyond the 10000 of the field are cut.

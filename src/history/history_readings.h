@@ -7,8 +7,8 @@
 // step handles the record.
 //
 // Fill writes every field of the caller's record, so a slot needs no
-// clearing first: a string text is cut to 199 bytes and zero-filled behind
-// its NUL, so it always ends inside its field.
+// clearing first: a string text keeps all 200 bytes of its wire field (a
+// string value may fill its whole field) and is zero-filled behind its end.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@ inline void Fill(NumericValue& out, const codec::HistoryRecord& r) {
 
 inline void Fill(StringValue& out, const PayloadRecord& r) {
   out.time = static_cast<uint32_t>(r.time);
-  CopyToField(out.value, sizeof out.value,
-              FieldText(reinterpret_cast<const char*>(r.payload), VORN_STRING_VALUE_SIZE));
+  CopyToFullField(out.value, sizeof out.value,
+                  FieldText(reinterpret_cast<const char*>(r.payload), VORN_STRING_VALUE_SIZE));
   out.status = r.status;
 }
 

@@ -76,12 +76,6 @@ void EncodeFields(const WireForm& form, const void* record, WireWriter& w) {
   }
 }
 
-// Fills a field used to its full width: no NUL is added, the rest is zero
-// (the record was zeroed before decoding).
-void CopyFullWidth(char* field, size_t size, std::string_view bytes) {
-  if (!bytes.empty()) std::memcpy(field, bytes.data(), std::min(bytes.size(), size));
-}
-
 void DecodeFields(const WireForm& form, WireReader& r, void* record) {
   for (const Field& f : form.fields) {
     switch (f.kind) {
@@ -91,7 +85,7 @@ void DecodeFields(const WireForm& form, WireReader& r, void* record) {
         break;
       case FieldKind::kValueText:
       case FieldKind::kValueBytes:
-        CopyFullWidth(CharField(record, f), f.size, r.Str());
+        CopyToFullField(CharField(record, f), f.size, r.Str());
         break;
       case FieldKind::kU16:
         StoreNumber(record, f, r.U16());

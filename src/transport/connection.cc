@@ -44,9 +44,9 @@ int Connection::Deliver() {
   return proxy_.DeliverLocked();
 }
 
-void Connection::MakeRoom() {
+bool Connection::MakeRoom() {
   proxy_.mu_.AssertHeld();
-  proxy_.MakeRoomLocked();
+  return proxy_.MakeRoomLocked();
 }
 
 int Connection::ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> fn) {

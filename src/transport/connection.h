@@ -99,8 +99,9 @@ class Connection {
   // buffer keeps its bytes.
   int Deliver();
   // Empties the send buffer to make room: sent when it can go out now, else
-  // into a new cache file (caching on) or dropped (caching off).
-  void MakeRoom();
+  // into a new cache file (caching on) or dropped (caching off). False when
+  // the cache file cannot be written: the bytes then stay in the buffer.
+  bool MakeRoom();
 
  private:
   friend class Proxy;

@@ -1,5 +1,6 @@
 #include "transport/proxy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -61,6 +62,8 @@ bool Proxy::Connect(const char* host, uint16_t port) {
     send_.size = 0;
     request_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
     framer_.Reset();
+    // A new connection starts without a login; the host logs in on it.
+    awaiting_login_ = false;
     use_cache_ = use_cache_flag_ && !cache_dir_.empty();
     // Creates the cache directory and counts what earlier runs left there.
     if (use_cache_) cache_.StartupScan();
@@ -199,7 +202,10 @@ int Proxy::Login(const char* user, const char* password) {
     // The password it replaces is overwritten, not left in freed memory.
     Wipe(password_);
     password_ = password;
-    return LoginLocked(c);
+    int rc = LoginLocked(c);
+    // Streamed writes and cache files wait until a login succeeds.
+    awaiting_login_ = rc != VORN_OK;
+    return rc;
   });
 }
 
@@ -212,13 +218,6 @@ int Proxy::LoginLocked(Connection& c) {
   // The request buffer held the password in clear: it goes at once.
   WipeBytes(request_buf_.get(), kMaxPacketSize);
   return rc != VORN_OK ? rc : c.FinalStatusAnswer();
-}
-
-int Proxy::Relogin() {
-  return Transact([&](Connection& c) {
-    mu_.AssertHeld();
-    return user_.empty() ? VORN_OK : LoginLocked(c);
-  });
 }
 
 int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) {
@@ -252,11 +251,14 @@ int Proxy::DeliverLocked() {
   return rc;
 }
 
-void Proxy::MakeRoomLocked() {
+bool Proxy::MakeRoomLocked() {
   // Bytes that can go out now are sent rather than kept.
-  if (DeliverLocked() == VORN_OK) return;
-  if (use_cache_) cache_.Spill(send_.data.get(), send_.size, !IsConnected());
+  if (DeliverLocked() == VORN_OK) return true;
+  // Bytes already answered "kept" are never dropped for want of a file: they
+  // stay, and the write that finds no room is refused instead.
+  if (use_cache_ && !cache_.Spill(send_.data.get(), send_.size, !IsConnected())) return false;
   send_.size = 0;
+  return true;
 }
 
 // ---- Reconnection -------------------------------------------------------
@@ -273,6 +275,7 @@ void Proxy::StartReconnectThread() {
 }
 
 void Proxy::ReconnectLoop() {
+  int pause = kBackgroundPauseMs;
   for (;;) {
     {
       // Deciding to end and clearing the flag happen under one hold, so a
@@ -283,19 +286,40 @@ void Proxy::ReconnectLoop() {
         return;
       }
     }
-    std::string host, port;
-    {
-      MutexLock lock(mu_);
-      host = host_;
-      port = port_text_;
-    }
-    if (socket_.load() == platform::kInvalidSocket &&
-        SocketConnect(socket_, host.c_str(), port.c_str())) {
-      // The login's result is not examined; the next failure starts over.
-      Relogin();
-    }
-    PauseWhileStarted(kBackgroundPauseMs);
+    bool refused = false;
+    if (TryReconnect(&refused)) continue;
+    pause = refused ? std::min(pause * 2, kMaxReloginPauseMs) : kBackgroundPauseMs;
+    PauseWhileStarted(pause);
   }
+}
+
+bool Proxy::TryReconnect(bool* refused) {
+  std::string host, port;
+  {
+    MutexLock lock(mu_);
+    host = host_;
+    port = port_text_;
+    // A connection counts only once the stored login has succeeded on it.
+    awaiting_login_ = !user_.empty();
+  }
+  if (socket_.load() != platform::kInvalidSocket) return false;
+  if (!SocketConnect(socket_, host.c_str(), port.c_str())) return false;
+  int rc = Transact([&](Connection& c) {
+    mu_.AssertHeld();
+    if (user_.empty()) return VORN_OK;
+    int login = LoginLocked(c);
+    if (login == VORN_OK) {
+      awaiting_login_ = false;
+    } else if (socket_.load() != platform::kInvalidSocket) {
+      // Refused: nothing may travel on this connection; the next attempt
+      // starts from a new one.
+      SocketClose(socket_);
+      framer_.Reset();
+      *refused = true;
+    }
+    return login;
+  });
+  return rc == VORN_OK;
 }
 
 // ---- Cache replay -------------------------------------------------------
@@ -344,14 +368,13 @@ int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
     if (rc != VORN_OK) return rc;
   }
   // Bytes accepted by the socket may still die with the connection. The
-  // server reads a connection in order, so any answer to a request sent
-  // behind the file proves that the whole file has been read. Whatever the
-  // answer says, it is only this proof.
+  // server reads a connection in order, so an answer to a request sent
+  // behind the file proves that the whole file has been read; a status other
+  // than 0 says the server refused what came before it (no login, say), and
+  // the file stays for a later pass.
   Connection c(*this);
   int rc = c.Send(Cmd::kPerformanceCheck, 1);
-  if (rc == VORN_OK) {
-    rc = c.ForEachPacket([](const PacketHeader&, WireReader&) { return VORN_OK; });
-  }
+  if (rc == VORN_OK) rc = c.StatusAnswer();
   if (rc != VORN_OK) return rc;
   // Deleted while still locked, so no other replayer can pick it up between.
   cache_.MarkDelivered(file);

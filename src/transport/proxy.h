@@ -49,6 +49,9 @@ namespace vorn {
 inline constexpr int kMaxTimeouts = 5;
 // How often the background threads look at the proxy.
 inline constexpr int kBackgroundPauseMs = 300;
+// After a refused re-login the pause doubles up to this, so a changed
+// password is not tried every 300 ms.
+inline constexpr int kMaxReloginPauseMs = 5000;
 // Fixed field sizes of the stored settings; longer texts are refused.
 inline constexpr size_t kHostField = 50;
 inline constexpr size_t kPortField = 20;
@@ -67,8 +70,17 @@ class Proxy {
   // be made (the proxy then stays not started).
   bool Connect(const char* host, uint16_t port) EXCLUDES(lifecycle_mu_, mu_);
   void Stop() EXCLUDES(lifecycle_mu_, mu_);
+  // Wakes a call blocked on the connection; it fails as after a lost
+  // connection. For shutting down: a Stop that follows no longer waits for a
+  // silent server.
+  void Interrupt() { SocketShutdown(socket_); }
   bool IsStarted() const { return started_.load(); }
-  bool IsConnected() const { return started_.load() && socket_.load() != platform::kInvalidSocket; }
+  // Started, the socket open, and, when a login is stored, that login has
+  // succeeded on this connection: only then do streamed writes and cache
+  // files leave.
+  bool IsConnected() const {
+    return started_.load() && socket_.load() != platform::kInvalidSocket && !awaiting_login_.load();
+  }
 
   // Runs `op` under the proxy mutex; -1001 when the proxy is not started.
   int Transact(FunctionRef<int(Connection&)> op) EXCLUDES(mu_);
@@ -104,12 +116,15 @@ class Proxy {
 
   // --- The one send-buffer policy: deliver, spill or drop. ---
   int DeliverLocked() REQUIRES(mu_);
-  void MakeRoomLocked() REQUIRES(mu_);
+  bool MakeRoomLocked() REQUIRES(mu_);
 
   // --- Background threads. ---
   void StartReconnectThread() EXCLUDES(bg_mu_);
   void ReconnectLoop() EXCLUDES(mu_, bg_mu_);
-  int Relogin() EXCLUDES(mu_);
+  // One reconnection attempt: connects, repeats the stored login and only
+  // then counts as connected. False when it must be tried again; *refused
+  // tells a refused login from a failed connect.
+  bool TryReconnect(bool* refused) EXCLUDES(mu_);
   // The cache thread: replays the cache files every 300 ms while started.
   void CacheLoop() EXCLUDES(mu_);
   // One replay pass: while connected, every cache file in the order of their
@@ -143,6 +158,8 @@ class Proxy {
 
   // Read without a mutex by the quick tests; written under mu_.
   std::atomic<bool> started_{false};
+  // Set while the stored login has not (yet) succeeded on the connection.
+  std::atomic<bool> awaiting_login_{false};
   // Used under mu_; closed from any thread (the variable is atomic, and a
   // close only takes the handle out).
   SocketVar socket_{platform::kInvalidSocket};

@@ -43,12 +43,14 @@ bool SocketConnect(SocketVar& var, const char* host, const char* port) {
     platform::SetLastNetError(platform::NetError::kAccessDenied);
     return false;
   }
-  platform::SocketHandle s = platform::OpenStreamSocket();
-  if (s == platform::kInvalidSocket) return false;
-  // A failed lookup leaves the address zeroed, and the connect below fails.
+  // A name that does not resolve is a failed connect. Connecting to the
+  // zeroed address instead would "succeed" on Linux (AF_UNSPEC dissolves the
+  // association) and leave an unconnected socket looking connected.
   uint8_t address[platform::kAddressBufferSize] = {};
   size_t length = sizeof address;
-  SocketResolve(host, port, address, &length);
+  if (!SocketResolve(host, port, address, &length)) return false;
+  platform::SocketHandle s = platform::OpenStreamSocket();
+  if (s == platform::kInvalidSocket) return false;
   if (!platform::ConnectWithTimeout(s, address, length, g_connect_timeout_ms.load())) {
     int err = platform::LastNetError();
     platform::ShutdownAndClose(s);

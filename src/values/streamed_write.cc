@@ -30,18 +30,30 @@ bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint
 int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count) {
   return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
+    // Where this write's bytes begin in the buffer, while they are there.
+    uint32_t mine = buf.size;
+    auto make_room = [&] {
+      if (!x.MakeRoom()) return false;
+      mine = 0;
+      return true;
+    };
     // The packets collect in the send buffer and leave together at the end
     // (or earlier, whenever the buffer is full): the same bytes in the same
     // order as one send per packet, in far fewer calls.
     for (uint32_t first = 0; first < count;) {
       uint32_t n = std::min(op.records_per_packet, count - first);
-      if (buf.size + op.estimate(n) > kSendBufferSize) x.MakeRoom();
-      if (!AppendPacket(buf, op, first, n)) {
-        // The estimate fell short of the exact size: make room for real.
-        x.MakeRoom();
-        // Every packet description fits one packet in an empty buffer; a
-        // packet that still does not fit is a fault of the description.
-        if (!AppendPacket(buf, op, first, n)) return VORN_E_INTERNAL;
+      bool fits = buf.size + op.estimate(n) <= kSendBufferSize || make_room();
+      // The estimate may fall short of the exact size: then room is made for
+      // real. Every packet description fits one packet in an empty buffer.
+      if (fits && !AppendPacket(buf, op, first, n)) {
+        fits = make_room();
+        if (fits && !AppendPacket(buf, op, first, n)) return VORN_E_INTERNAL;
+      }
+      if (!fits) {
+        // No cache file can be written: what this write put in the buffer
+        // goes again, the older bytes stay, and the host is told.
+        buf.size = mine;
+        return VORN_E_NOT_KEPT;
       }
       first += n;
     }

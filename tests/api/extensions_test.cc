@@ -31,6 +31,7 @@ TEST(ResultTextTest, EveryCodeHasItsOwnText) {
       VORN_E_INVALID_ARGUMENT,
       VORN_E_BAD_REPLY,
       VORN_E_INTERNAL,
+      VORN_E_NOT_KEPT,
       VORN_E_BD_NO_INPUT,
       VORN_E_BD_TREE_OVERFLOW,
       VORN_E_BD_SHORT_PLAIN,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "VornProxyApi.h"
+#include "support/config_dir.h"
 #include "transport/socket.h"
 
 namespace {
@@ -44,13 +45,24 @@ TEST(Registry, UnregisteredAndNeverConnectedKeys) {
   DisposeKey(key);
 }
 
-TEST(Registry, ConnectWhereNothingListensLeavesTheProxyNotStarted) {
-  uint32_t key = NewKey();
-  // Port 1 on loopback: refused at once.
-  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", 1), VORN_E_NO_CONNECTION);
-  EXPECT_EQ(IsConnected(key), 0);
-  EXPECT_EQ(Login(key, "u", "p"), VORN_E_NOT_STARTED);
-  DisposeKey(key);
+TEST(Registry, ConnectThatFailsLeavesTheProxyNotStarted) {
+  struct Case {
+    const char* what;
+    const char* host;
+    uint16_t port;
+  } cases[] = {
+      {"nothing listens (refused at once)", "127.0.0.1", vorn::testing::UnusedPort()},
+      // A failed lookup once went on to connect to a zeroed address, which
+      // "succeeded" and reported the key connected.
+      {"the name does not resolve (.invalid never does)", "no-such-host.invalid", 5000},
+  };
+  for (const Case& c : cases) {
+    uint32_t key = NewKey();
+    EXPECT_EQ(ConnectToServer(key, c.host, c.port), VORN_E_NO_CONNECTION) << c.what;
+    EXPECT_EQ(IsConnected(key), 0) << c.what;
+    EXPECT_EQ(Login(key, "u", "p"), VORN_E_NOT_STARTED) << c.what;
+    DisposeKey(key);
+  }
 }
 
 TEST(Registry, TextsThatDoNotFitTheirFieldsAreRefused) {

@@ -2,7 +2,9 @@
 // loopback connections.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "devserver/dev_server.h"
@@ -228,6 +230,81 @@ TEST(DevServerTest, ServesManyConnectionsAtOnce) {
   CounterSnapshot c = server->counters();
   EXPECT_EQ(c.connections_accepted, static_cast<uint64_t>(kClients));
   EXPECT_EQ(c.by_command[0x20], static_cast<uint64_t>(kClients * kCalls));
+}
+
+// One client once took the whole server down or held unbounded memory: a
+// failed thread start aborted the process, half-header connections each kept
+// a thread for ever, and one image list naming a point thousands of times was
+// built whole in memory (200 MB and more).
+bool Served(RawClient& c) {
+  auto answer = c.Call(Cmd::kPerformanceCheck);
+  return answer && !answer->empty() && answer->back().header.status == 0;
+}
+
+TEST(DevServerTest, ConnectionsOverTheLimitOrWithoutAThreadAreRefusedOthersServed) {
+  Options opt;
+  opt.max_connections = 2;
+  opt.idle_timeout = std::chrono::milliseconds(0);  // never
+  auto server = StartDevServer(opt);
+  ASSERT_TRUE(server);
+  auto first = std::make_unique<RawClient>(server->port());
+  RawClient second(server->port());
+  ASSERT_TRUE(Served(*first) && Served(second));
+  RawClient third(server->port());
+  EXPECT_TRUE(third.WaitForClose());
+
+  first.reset();
+  ASSERT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.connections_open == 1; }));
+  server->FailThreadStarts(1);
+  RawClient threadless(server->port());
+  EXPECT_TRUE(threadless.WaitForClose());
+  RawClient next(server->port());
+  EXPECT_TRUE(Served(next));
+  EXPECT_TRUE(Served(second));
+  EXPECT_EQ(server->counters().connections_refused, 2u);
+}
+
+TEST(DevServerTest, SilentConnectionIsClosedAfterTheIdleTimeout) {
+  Options opt;
+  opt.idle_timeout = std::chrono::milliseconds(100);
+  auto server = StartDevServer(opt);
+  ASSERT_TRUE(server);
+  RawClient half(server->port());
+  ASSERT_TRUE(half.SendBytes({0x4E, 0x00, 0x20}));  // a third of a header
+  EXPECT_TRUE(half.WaitForClose());
+  EXPECT_EQ(server->counters().connections_idle_closed, 1u);
+  RawClient next(server->port());
+  EXPECT_TRUE(Served(next));
+}
+
+TEST(DevServerTest, AnswerPastTheBoundIsOneStatusPacket) {
+  Options opt;
+  opt.max_answer_bytes = 100'000;
+  auto server = StartDevServer(opt);
+  ASSERT_TRUE(server);
+  server->store().Locked([](StoreData& d) {
+    ImagePoint& p = d.image_points["cam"];
+    p.has_current = true;
+    p.current = ImageRecord{7, std::vector<uint8_t>(kImageBytes, 0x5A), 3, 1};
+  });
+  auto image_list = [](uint16_t n) {
+    std::vector<uint8_t> body;
+    for (uint16_t i = 0; i < n; ++i) body.insert(body.end(), {3, 0, 'c', 'a', 'm'});
+    return body;
+  };
+  RawClient reader(server->port());
+  EXPECT_EQ(OnlyStatus(reader.Call(Cmd::kGetImageRTValueList, 50, image_list(50))),
+            kStatusAnswerTooLarge);
+  // A list that fits is answered whole, on the same connection.
+  auto small = reader.Call(Cmd::kGetImageRTValueList, 5, image_list(5));
+  ASSERT_TRUE(small);
+  size_t records = 0;
+  for (const Packet& p : *small) {
+    EXPECT_EQ(p.header.status, 0);
+    records += p.header.count;
+  }
+  EXPECT_EQ(records, 5u);
 }
 
 // The path later command families take: a handler registered in the table

@@ -2,8 +2,11 @@
 // connection, against a devserver answering from scripted history.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VornProxyApi.h"
@@ -254,6 +257,32 @@ TEST_F(CursorTest, HandlesThatNameNoCursor) {
   uint32_t time = 0;
   uint16_t status = 0;
   EXPECT_EQ(DelphiGetNextImageHistUTC(5, data.data(), &time, &status), -1);
+}
+
+// An opening once held the cursor lock for its whole query, so one slow
+// server held up the reads of every other cursor.
+TEST_F(CursorTest, AnOpeningWaitingForItsQueryHoldsUpNoOtherCursor) {
+  uint32_t first = 0;
+  ASSERT_EQ(GetHist("N.G.T", 1000, 1100, 0, 0, &first), 0);
+  const uint64_t before = server_->counters().packets_received;
+  server_->StallNextUntilReleased();
+  auto opening = std::async(std::launch::async, [] {
+    uint32_t handle = 0;
+    return std::make_pair(DelphiGetHist("G.T", 1000, 1100, 0, 0, &handle), handle);
+  });
+  ASSERT_TRUE(server_->WaitForCounters(
+      [&](const dev::CounterSnapshot& c) { return c.packets_received > before; }));
+
+  // The query is held by the server; reading the first cursor goes on.
+  auto read = std::async(std::launch::async, [&] { return NextOf(first); });
+  const bool read_done = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  server_->ReleaseStall();
+  EXPECT_TRUE(read_done);
+  EXPECT_EQ(read.get().value, 5.0);
+  const auto [rc, handle] = opening.get();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(handle, 2u);
+  EXPECT_EQ(DelphiNextOf(handle).value, 5.0);
 }
 
 TEST_F(CursorTest, GetHistValueAllListReadsOneMatrix) {

@@ -114,6 +114,33 @@ TEST_F(GlobalConnectTest, UnreachablePrimaryLeavesNothingAndTheNextCallTriesAgai
   EXPECT_EQ(Accepted(*primary_, 1), 1u);
 }
 
+// The refresh thread retries for as long as the server is away. Its retries
+// once printed two lines each and made (and disposed of) a new key each time.
+TEST_F(GlobalConnectTest, RetriesPrintOncePerOutageAndKeepOneStandbyProxy) {
+  const uint16_t dead = UnusedPort();
+  dir_.WriteServers(dead);
+  CaptureStdout();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(EnsureGlobalConnection(Attempt::kRetry));
+  EXPECT_EQ(GetCapturedStdout(),
+            "Global ConnectToServer 127.0.0.1 - " + std::to_string(dead) + " ret -1003 \n");
+  EXPECT_EQ(PrimaryKey(), kNoKey);
+  // One proxy (key 1) stands by for the next retry; a host's new key is 2.
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  EXPECT_EQ(key, 2u);
+
+  // The server is back: the standby proxy becomes the primary.
+  dev::Options options;
+  options.port = dead;
+  auto back = StartDevServer(options);
+  ASSERT_TRUE(back);
+  CaptureStdout();
+  EXPECT_TRUE(EnsureGlobalConnection(Attempt::kRetry));
+  GetCapturedStdout();
+  EXPECT_EQ(PrimaryKey(), 1u);
+  EXPECT_EQ(IsConnected(1), 1);
+}
+
 TEST_F(GlobalConnectTest, MissingConfigurationFailsTheImplicitConnection) {
   CaptureStdout();
   EXPECT_FALSE(EnsureGlobalConnection());

@@ -353,7 +353,7 @@ TEST_F(Wire, StringMatrixGoesIn100NameBatchesImageIn2) {
   peer_.AddAnswer(ReplyPacket(Cmd::kGetStringHistMatrix, 0, 100, PayloadMatrixRecords(0, 100, 3)));
   peer_.AddAnswer(
       ReplyPacket(Cmd::kGetStringHistMatrix, 0, 100, PayloadMatrixRecords(100, 100, 0)));
-  peer_.AddAnswer(ReplyPacket(Cmd::kGetStringHistMatrix, 0, 1, PayloadMatrixRecords(200, 1, 199)));
+  peer_.AddAnswer(ReplyPacket(Cmd::kGetStringHistMatrix, 0, 1, PayloadMatrixRecords(200, 1, 230)));
   std::vector<StringValue> strs(201);
   std::memset(strs.data(), 0x77, sizeof(StringValue) * strs.size());
   ASSERT_EQ(GetStringHistMatrix(key_, ptrs.data(), 12, strs.data(), 201), VORN_OK);
@@ -363,7 +363,12 @@ TEST_F(Wire, StringMatrixGoesIn100NameBatchesImageIn2) {
   EXPECT_EQ(strs[0].value[199], 0);  // the record was zeroed first
   EXPECT_EQ(Get(strs[0].status), 1);
   EXPECT_STREQ(strs[150].value, "");  // length 0: an empty text
-  EXPECT_EQ(std::strlen(strs[200].value), 199u);
+  // A text longer than the field is cut to all 200 bytes of it, without a NUL.
+  const std::string long_text(
+      reinterpret_cast<const char*>(PayloadMatrixRecords(200, 1, 230).data() + 6),
+      VORN_STRING_VALUE_SIZE);
+  EXPECT_EQ(std::string(strs[200].value, sizeof strs[200].value), long_text);
+  EXPECT_EQ(Get(strs[200].status), 201);
 
   peer_.AddAnswer(ReplyPacket(Cmd::kGetImageHistMatrix, 0, 2, PayloadMatrixRecords(0, 2, 10000)));
   peer_.AddAnswer(ReplyPacket(Cmd::kGetImageHistMatrix, 0, 2, PayloadMatrixRecords(2, 2, 5)));
@@ -395,7 +400,10 @@ std::vector<std::string> Texts(size_t n, const std::string& stem) {
 }
 
 TEST_F(Wire, StringHistoryThroughPlainAndSnappyBlocks) {
-  const auto texts = Texts(130, "text ");
+  auto texts = Texts(130, "text ");
+  // A string value may fill its whole field: each block form keeps all 200
+  // bytes (the last one was once cut).
+  for (size_t i : {7, 105, 120}) texts[i] = std::string(VORN_STRING_VALUE_SIZE, char('a' + i % 26));
   const auto entries = Entries(texts, 1000, 10);
   const std::span<const dev::PayloadEntry> all(entries);
   const auto snappy = dev::EncodePayloadBlock(kStringKind, all.subspan(0, 100), true);
@@ -413,7 +421,7 @@ TEST_F(Wire, StringHistoryThroughPlainAndSnappyBlocks) {
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(Get(out[i].time), 1000u + 10 * i);
     EXPECT_EQ(Get(out[i].status), i);
-    EXPECT_STREQ(out[i].value, texts[i].c_str());
+    EXPECT_EQ(FieldText(out[i].value, sizeof out[i].value), texts[i]);
   }
 }
 

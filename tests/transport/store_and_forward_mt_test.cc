@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "devserver/status.h"
 #include "platform/files.h"
 #include "support/restartable_server.h"
 #include "support/scripted_peer.h"
@@ -256,6 +257,7 @@ TEST(CacheFilesOnTheWire, WithCachingOffCacheFilesHoldNothingBack) {
 
 class RestartTest : public ::testing::Test {
  protected:
+  explicit RestartTest(dev::Options options = {}) : server_(std::move(options)) {}
   void SetUp() override { ASSERT_TRUE(server_.Start()); }
 
   uint32_t Connect(uint8_t use_cache, const std::string& dir, uint32_t cap_mib) {
@@ -429,6 +431,100 @@ TEST_F(RestartTest, AStopKeepsUndeliverableWritesForTheNextRun) {
   ASSERT_TRUE(WaitForValues("p", 7));
   EXPECT_EQ(Arrived(server_, "p"), Range(0, 7));
   EXPECT_EQ(DisposeKey(later), VORN_OK);
+}
+
+TEST_F(RestartTest, AWriteTheCacheCannotKeepIsRefusedAndNothingKeptIsLost) {
+  TempDir dir;
+  // A file where the cache directory should be: no cache file can be written.
+  WriteFile(dir.path() + "/blocked", {1});
+  uint32_t key = Connect(1, dir.path() + "/blocked/cache", 100);
+  StopServer(key);
+  uint32_t i = 0;
+  for (; i < kPacketsPerBuffer; ++i) {
+    ASSERT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_TRANSPORT);
+  }
+  // The buffer is full and cannot be spilled: the next writes are refused,
+  // and the bytes answered -1002 stay.
+  EXPECT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_NOT_KEPT);
+  std::vector<uint8_t> ready = SinglePointPacket("p", 0, 200);
+  EXPECT_EQ(SendData(key, ready.data(), static_cast<uint32_t>(ready.size())), VORN_E_NOT_KEPT);
+  RestartServer(key);
+  EXPECT_EQ(Write(key, "p", i * kFull, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", i * kFull + 1));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, i * kFull + 1));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+// A devserver that requires a login.
+dev::Options LoginMode() {
+  dev::Options o;
+  o.access = dev::AccessMode::kLogin;
+  o.users = {{"alice", "secret"}};
+  return o;
+}
+
+class LoginGateTest : public RestartTest {
+ protected:
+  LoginGateTest() : RestartTest(LoginMode()) {}
+  // Waits until the running server has answered `n` confirmations.
+  bool WaitForConfirmations(uint64_t n) {
+    return server_.server()->WaitForCounters([&](const dev::CounterSnapshot& c) {
+      return c.by_command[static_cast<uint8_t>(Cmd::kPerformanceCheck)] >= n;
+    });
+  }
+};
+
+TEST_F(LoginGateTest, CacheFilesRefusedBeforeTheLoginStayAndLeaveAfterIt) {
+  TempDir dir;
+  uint32_t key = Connect(1, dir.path(), 100);
+  ASSERT_EQ(Login(key, "alice", "secret"), VORN_OK);
+  EXPECT_EQ(Write(key, "p", 0, 3), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 3));
+  StopServer(key);
+  EXPECT_EQ(Write(key, "p", 3, 3), VORN_E_TRANSPORT);
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+  ASSERT_EQ(CacheFileNames(dir.path()).size(), 1u);
+
+  // The next proxy replays before its host logs in: the server refuses the
+  // file's writes and the confirmation, so the file stays.
+  ASSERT_TRUE(server_.Start());
+  uint32_t later = Connect(1, dir.path(), 100);
+  ASSERT_TRUE(WaitForConfirmations(2));
+  EXPECT_EQ(CacheFileNames(dir.path()).size(), 1u);
+  ASSERT_EQ(Login(later, "alice", "secret"), VORN_OK);
+  ASSERT_TRUE(WaitUntil([&] { return CacheFileNames(dir.path()).empty(); }));
+  ASSERT_TRUE(WaitForValues("p", 6));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, 6));
+  EXPECT_EQ(DisposeKey(later), VORN_OK);
+}
+
+TEST_F(LoginGateTest, ARefusedReloginKeepsTheProxyDisconnectedAndTheWritesWaiting) {
+  uint32_t key = Connect(0, "", 0);
+  ASSERT_EQ(Login(key, "alice", "secret"), VORN_OK);
+  EXPECT_EQ(Write(key, "p", 0, 3), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 3));
+  StopServer(key);
+  // A run where the password has changed: every login is refused.
+  ASSERT_TRUE(server_.Start([](dev::DevServer& d) {
+    d.handlers().Register(Cmd::kLogin, [](dev::Session&, const dev::Request&, dev::Reply& r) {
+      r.Fail(dev::kStatusLoginFailed);
+    });
+  }));
+  ASSERT_TRUE(server_.server()->WaitForCounters([](const dev::CounterSnapshot& c) {
+    return c.by_command[static_cast<uint8_t>(Cmd::kLogin)] >= 2;
+  }));
+  EXPECT_EQ(IsConnected(key), 0);
+  EXPECT_EQ(Write(key, "p", 3, 3), VORN_E_TRANSPORT);
+  // Nothing but logins reached that run.
+  dev::CounterSnapshot c = server_.server()->counters();
+  EXPECT_EQ(c.packets_received, c.by_command[static_cast<uint8_t>(Cmd::kLogin)]);
+  server_.Stop();
+  // The password is right again: the proxy logs in and the writes leave.
+  RestartServer(key);
+  EXPECT_EQ(Write(key, "p", 6, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 7));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, 7));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 
 }  // namespace

@@ -108,4 +108,23 @@ double RoundToValueText(double v) {
   return (bits & kSignBit) ? -rounded : rounded;
 }
 
+bool ValueTextHalfway(double rounded, double* below, double* above) {
+  if (!(rounded >= 1e-14 && rounded < 1e29)) return false;
+  // The 8-digit decimal m * 10^-k of `rounded`, found as in RoundToValueText.
+  const int binary_exponent = static_cast<int>(DoubleBits(rounded) >> 52) - 1023;
+  int k = 7 - ((binary_exponent * 315653) >> 20);
+  double y = Scale(rounded, k);
+  if (y >= 1e8 - 0.5) {
+    --k;
+    y = Scale(rounded, k);
+  }
+  const double m = std::nearbyint(y);
+  if (m < 1e7 || m >= 1e8 || std::fabs(y - m) > 1e-6) return false;
+  // m +- 0.5 are exact, and Scale rounds once. Below 1.0000000 the decimals
+  // are ten times closer: the lower neighbour is 9.9999999 of the decade below.
+  *above = Scale(m + 0.5, -k);
+  *below = m == 1e7 ? Scale(1e8 - 0.5, -(k + 1)) : Scale(m - 0.5, -k);
+  return true;
+}
+
 }  // namespace vorn::codec

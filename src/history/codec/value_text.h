@@ -31,4 +31,13 @@ double RoundToValueTextSlow(double v);
 // atof("%15.8G" of v), bit-identical to RoundToValueTextSlow.
 double RoundToValueText(double v);
 
+// The doubles that read back as a value text's value, for an encoder that
+// must aim at it. For a positive `rounded` that RoundToValueText returns for
+// itself, with 1e-14 <= rounded < 1e29: *below and *above are the points
+// half-way to the neighbouring 8-digit decimals, each correctly rounded to a
+// double, so within half an ulp of the true point. A double more than that
+// above *below and below *above reads back as `rounded`; one further out
+// does not. False, with nothing set, for other values.
+bool ValueTextHalfway(double rounded, double* below, double* above);
+
 }  // namespace vorn::codec

@@ -147,5 +147,39 @@ TEST(ValueText, RunningSumsLikeTheDecoderMakes) {
   }
 }
 
+// The half-way points bound what reads back as a rounded value: two ulps
+// inside both does, two ulps outside either does not. The encoder decides
+// almost every running sum by them alone.
+TEST(ValueText, HalfwayPointsBoundWhatReadsBack) {
+  std::mt19937_64 rng(6);
+  auto check = [](double rounded) {
+    double below = 0, above = 0;
+    ASSERT_TRUE(ValueTextHalfway(rounded, &below, &above)) << rounded;
+    auto ulps = [](double v, int n) {
+      for (; n > 0; --n) v = std::nextafter(v, INFINITY);
+      for (; n < 0; ++n) v = std::nextafter(v, 0.0);
+      return v;
+    };
+    EXPECT_EQ(DoubleBits(RoundToValueTextSlow(ulps(below, 2))), DoubleBits(rounded)) << rounded;
+    EXPECT_EQ(DoubleBits(RoundToValueTextSlow(ulps(above, -2))), DoubleBits(rounded)) << rounded;
+    EXPECT_NE(DoubleBits(RoundToValueTextSlow(ulps(below, -2))), DoubleBits(rounded)) << rounded;
+    EXPECT_NE(DoubleBits(RoundToValueTextSlow(ulps(above, 2))), DoubleBits(rounded)) << rounded;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::ldexp(1.0 + static_cast<double>(rng() % (1u << 30)) / (1u << 30),
+                                static_cast<int>(rng() % 140) - 46);
+    check(RoundToValueText(v));
+  }
+  // Decade edges: 1.0000000 has its lower neighbour ten times closer, and
+  // 9.9999999 its upper one at the next decade.
+  for (int k = -13; k <= 28; ++k) {
+    check(RoundToValueText(std::pow(10.0, k)));
+    check(RoundToValueText(99999999.0 * std::pow(10.0, k - 8)));
+  }
+  double below = 0, above = 0;
+  for (double outside : {0.0, -1.0, 1e-15, 1e29, std::numeric_limits<double>::infinity()})
+    EXPECT_FALSE(ValueTextHalfway(outside, &below, &above)) << outside;
+}
+
 }  // namespace
 }  // namespace vorn::codec
