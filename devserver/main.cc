@@ -11,6 +11,7 @@
 // Every option also takes the form --option=value.
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,7 @@ struct Args {
   std::vector<std::string> fault_commands;
 };
 
-bool ParseNumber(const char* text, unsigned long min, unsigned long max, unsigned long* out) {
+bool ParseNumber(const char* text, uint64_t min, uint64_t max, uint64_t* out) {
   const char* end = text + std::strlen(text);
   auto [p, ec] = std::from_chars(text, end, *out);
   return ec == std::errc() && p == end && p != text && *out >= min && *out <= max;
@@ -97,7 +98,7 @@ bool IsFaultOption(const std::string& name) {
 // One option with its value; false (after the message) when it is unknown
 // or its value is bad.
 bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
-  unsigned long n = 0;
+  uint64_t n = 0;
   if (opt == "--port") {
     if (!ParseNumber(value.c_str(), 0, 65535, &n)) return Fail("bad port: " + value);
     args->options.port = static_cast<uint16_t>(n);
@@ -129,7 +130,7 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     if (!ParseNumber(value.c_str(), 0, 86400 * 365, &n)) return Fail("bad idle timeout: " + value);
     args->options.idle_timeout = std::chrono::seconds(n);
   } else if (opt == "--max-answer-bytes") {
-    if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, 1ul << 40, &n))
+    if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, uint64_t{1} << 40, &n))
       return Fail("bad answer bound: " + value);
     args->options.max_answer_bytes = n;
   } else if (opt == "--seed") {

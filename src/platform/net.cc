@@ -1,7 +1,9 @@
 // The socket primitives, once for Winsock 2.2 and POSIX sockets.
 #include "platform/net.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -126,11 +128,26 @@ int WaitAny(WaitSet* sets, int n, int timeout_ms) {
 
 namespace {
 
+// A socket shut down here while the wait runs counts as ready: the next call
+// on it fails at once. Where the system's wait does not see that shutdown,
+// the wait goes in slices and asks between them.
 Wait WaitFor(SocketHandle s, bool read, int timeout_ms) {
-  sys::WaitSet set{s, read, !read};
-  int rc = sys::WaitAny(&set, 1, timeout_ms);
-  if (rc == 0) return Wait::kTimeout;
-  return rc < 0 ? Wait::kError : Wait::kReady;
+  using Clock = std::chrono::steady_clock;
+  const bool sliced = sys::kShutdownCheckMs >= 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int left_ms = timeout_ms;  // negative: no limit
+  for (;;) {
+    const bool last = !sliced || (left_ms >= 0 && left_ms <= sys::kShutdownCheckMs);
+    sys::WaitSet set{s, read, !read};
+    const int rc = sys::WaitAny(&set, 1, last ? left_ms : sys::kShutdownCheckMs);
+    if (rc != 0) return rc < 0 ? Wait::kError : Wait::kReady;
+    if (sys::ShutDownHere(s)) return Wait::kReady;
+    if (last) return Wait::kTimeout;
+    if (left_ms >= 0) {
+      left_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0));
+    }
+  }
 }
 
 }  // namespace

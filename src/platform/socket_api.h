@@ -40,6 +40,19 @@ inline bool WouldBlockCode(int code) { return code == WSAEWOULDBLOCK; }
 inline bool ConnectPendingCode(int code) { return code == WSAEWOULDBLOCK; }
 inline bool InterruptedCode(int code) { return code == WSAEINTR; }
 
+// A shutdown made here (how a stopping proxy interrupts a call) does not end
+// a select that already waits on the socket, and select does not report it
+// afterwards either. A wait therefore goes in slices of this length and asks
+// between them whether the socket was shut down.
+inline constexpr int kShutdownCheckMs = 100;
+// True when the socket was shut down here: a receive is then refused at once.
+// Only for the library's non-blocking sockets (the peek must not block).
+inline bool ShutDownHere(SocketHandle s) {
+  char byte;
+  return ::recv(static_cast<SOCKET>(s), &byte, 1, MSG_PEEK) == SOCKET_ERROR &&
+         ::WSAGetLastError() == WSAESHUTDOWN;
+}
+
 inline SocketHandle NewSocket(int family, int type) {
   SOCKET s = ::WSASocketW(family, type, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
   return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
@@ -65,6 +78,10 @@ inline void SetErrorCode(int code) { errno = code; }
 inline bool WouldBlockCode(int code) { return code == EAGAIN || code == EWOULDBLOCK; }
 inline bool ConnectPendingCode(int code) { return code == EINPROGRESS; }
 inline bool InterruptedCode(int code) { return code == EINTR; }
+
+// poll() wakes on a shutdown made here: no slices, nothing to ask.
+inline constexpr int kShutdownCheckMs = -1;
+inline bool ShutDownHere(SocketHandle) { return false; }
 
 inline SocketHandle NewSocket(int family, int type) {
   int s = ::socket(family, type | SOCK_CLOEXEC, 0);
