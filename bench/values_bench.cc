@@ -4,7 +4,8 @@
 // Run: build/dev/bench/values_bench   (prints the Google Benchmark table, then
 // one "ratio <name> <value>" line per comparison)
 //
-// Scenarios, all against one loopback sink that reads and discards:
+// Scenarios, all against one loopback sink that reads and discards the
+// streamed writes (and answers the library's confirmations, as a server does):
 //   lib/<op>/<n>       one streamed write of n values through the library
 //                      (SendMultiPoint, SendSinglePoint), caching off
 //   plain/<op>/<n>     the same bytes, pre-built once, sent with a plain
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,6 +39,7 @@
 #include "platform/files.h"
 #include "transport/cache_files.h"
 #include "transport/packet.h"
+#include "transport/packet_framer.h"
 #include "transport/proxy.h"
 #include "values/value_writes.h"
 
@@ -53,6 +56,35 @@ int ListenLoopback(uint16_t* port) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   *port = ntohs(addr.sin_port);
   return fd;
+}
+
+// Reads one connection to its end. Streamed writes are handed to `keep`;
+// a request (the library's confirmation) is answered with an empty packet of
+// status 0, as a server answers it once it has read everything before it.
+void Serve(int fd, const std::function<void(const uint8_t*, size_t)>& keep) {
+  vorn::PacketFramer framer;
+  vorn::PacketView packet;
+  for (;;) {
+    uint8_t* space = framer.Space(1 << 20);
+    ssize_t got = ::recv(fd, space, 1 << 20, 0);
+    if (got <= 0) break;
+    framer.Commit(static_cast<size_t>(got));
+    for (vorn::PacketFramer::Result r;
+         (r = framer.Next(&packet)) != vorn::PacketFramer::Result::kNeedMore;) {
+      if (r == vorn::PacketFramer::Result::kMalformed) std::abort();
+      if (packet.header.reply == 0) {
+        if (keep) keep(packet.bytes, packet.size);
+        continue;
+      }
+      vorn::PacketHeader answer;
+      answer.command = packet.header.command;
+      answer.reply = 1;
+      uint8_t bytes[vorn::kHeaderSize];
+      vorn::EncodeHeader(answer, bytes);
+      if (::send(fd, bytes, sizeof bytes, MSG_NOSIGNAL) != sizeof bytes) std::abort();
+    }
+  }
+  ::close(fd);
 }
 
 // A loopback peer that reads and discards everything sent to it.
@@ -83,12 +115,7 @@ class Sink {
     for (;;) {
       int fd = ::accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) return;
-      std::thread([fd] {
-        std::vector<char> buf(1 << 20);
-        while (::recv(fd, buf.data(), buf.size(), 0) > 0) {
-        }
-        ::close(fd);
-      }).detach();
+      std::thread([fd] { Serve(fd, {}); }).detach();
     }
   }
 
@@ -140,18 +167,17 @@ struct Prebuilt {
 };
 
 Prebuilt Capture(Op op, uint32_t n) {
-  // One connection whose bytes are all kept: the library writes once, stops
-  // (closing the connection), and what arrived is the pre-built stream.
+  // One connection whose streamed writes are all kept: the library writes
+  // once, stops (closing the connection), and what arrived is the pre-built
+  // stream.
   uint16_t port = 0;
   int listen_fd = ListenLoopback(&port);
   Prebuilt out;
   std::thread reader([&] {
     int fd = ::accept(listen_fd, nullptr, nullptr);
-    uint8_t buf[65536];
-    for (ssize_t got; (got = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
-      out.bytes.insert(out.bytes.end(), buf, buf + got);
-    }
-    ::close(fd);
+    Serve(fd, [&](const uint8_t* bytes, size_t size) {
+      out.bytes.insert(out.bytes.end(), bytes, bytes + size);
+    });
   });
   {
     vorn::Proxy& proxy = NewProxy(false, "");

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "VornProxyApi.h"
-#include "api/registry.h"
+#include "transport/registry.h"
 
 namespace vorn {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
-#include "api/registry.h"
 #include "global/global_connection.h"
 #include "history/history_queries.h"
 #include "history/history_sink.h"
+#include "transport/registry.h"
 
 namespace vorn::global {
 namespace {

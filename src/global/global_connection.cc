@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "VornProxyApi.h"
-#include "api/registry.h"
 #include "base/log.h"
 #include "global/c_text.h"
 #include "global/config_file.h"
 #include "global/name_maps.h"
+#include "transport/registry.h"
 
 namespace vorn::global {
 namespace {

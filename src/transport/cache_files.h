@@ -12,7 +12,7 @@
 // A file store only: it lists, spills, opens for replay, marks delivered and
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
 // and the cache-file test from the streamed writes, the replay of one file
-// from the cache thread), so one proxy never mixes replayed bytes with any
+// from the background thread), so one proxy never mixes replayed bytes with any
 // other traffic. Other proxies
 // and processes may share the directory: files appear whole (written under a
 // temporary name, then renamed without replacing), a number in use is never

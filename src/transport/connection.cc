@@ -41,6 +41,8 @@ SendBuffer& Connection::send_buffer() {
 
 int Connection::Deliver() {
   proxy_.mu_.AssertHeld();
+  // A write: the background pass leaves the pages of a busy key alone.
+  ++proxy_.deliveries_;
   return proxy_.DeliverLocked();
 }
 

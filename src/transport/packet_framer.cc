@@ -1,6 +1,9 @@
 #include "transport/packet_framer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace vorn {
 
@@ -8,12 +11,28 @@ uint8_t* PacketFramer::Space(size_t n) {
   // Move what is left to the front before growing, so the buffer stays about
   // one packet and one receive long however long the stream runs.
   if (start_ > 0 && buf_.size() - end_ < n) {
-    std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
+    std::memmove(buf_.get(), buf_.get() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
   }
-  if (buf_.size() - end_ < n) buf_.resize(end_ + n);
-  return buf_.data() + end_;
+  if (buf_.size() - end_ < n) Grow(end_ + n);
+  return buf_.get() + end_;
+}
+
+void PacketFramer::Grow(size_t needed) {
+  // Mapped pages: only the bytes a receive writes cost memory, so a framer
+  // that has seen short answers holds a page or two, not its whole size.
+  platform::PageBuffer bigger(std::max(needed, buf_.size() + buf_.size() / 2));
+  if (!bigger) throw std::bad_alloc();
+  if (end_ > 0) std::memcpy(bigger.get(), buf_.get(), end_);
+  buf_ = std::move(bigger);
+}
+
+void PacketFramer::ReleaseMemory() {
+  if (start_ == end_) {
+    buf_ = platform::PageBuffer();
+    start_ = end_ = 0;
+  }
 }
 
 void PacketFramer::Commit(size_t n) {
@@ -30,7 +49,7 @@ PacketFramer::Result PacketFramer::Next(PacketView* out) {
   if (failed_) return Result::kMalformed;
   const size_t avail = end_ - start_;
   if (avail < kHeaderSize) return Result::kNeedMore;
-  const uint8_t* p = buf_.data() + start_;
+  const uint8_t* p = buf_.get() + start_;
   PacketHeader h = DecodeHeader(p);
   if (h.length < kHeaderSize) {
     failed_ = true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pages.h"
 #include "transport/packet.h"
 
 namespace vorn {
@@ -55,10 +56,14 @@ class PacketFramer {
 
   // Forgets every byte held and a failure: for a new connection.
   void Reset();
+  // Gives the buffer's memory back when no byte is held (a quiet connection).
+  void ReleaseMemory();
   bool failed() const { return failed_; }
 
  private:
-  std::vector<uint8_t> buf_;
+  void Grow(size_t needed);
+
+  platform::PageBuffer buf_;
   size_t start_ = 0;  // first byte not yet handed out
   size_t end_ = 0;    // one past the last byte held
   bool failed_ = false;

@@ -58,10 +58,16 @@ bool Proxy::Connect(const char* host, uint16_t port) {
   if (!SocketConnect(socket_, host_text.c_str(), port_text.c_str())) return false;
   {
     MutexLock lock(mu_);
-    send_.data = std::make_unique<uint8_t[]>(kSendBufferSize);
-    send_.size = 0;
-    request_buf_ = std::make_unique<uint8_t[]>(kMaxPacketSize);
+    // Mapped, not filled: a page costs memory only once a write reaches it.
+    send_ = SendBuffer{};
+    send_.pages = platform::PageBuffer(kSendRegionSize);
+    request_buf_ = platform::PageBuffer(kMaxPacketSize);
+    if (!send_.pages || !request_buf_) {
+      SocketClose(socket_);
+      return false;
+    }
     framer_.Reset();
+    offline_ = false;
     // A new connection starts without a login; the host logs in on it.
     awaiting_login_ = false;
     use_cache_ = use_cache_flag_ && !cache_dir_.empty();
@@ -69,8 +75,21 @@ bool Proxy::Connect(const char* host, uint16_t port) {
     if (use_cache_) cache_.StartupScan();
     started_ = true;
   }
-  if (use_cache_) cache_thread_ = std::thread([this] { CacheLoop(); });
+  background_thread_ = std::thread([this] { BackgroundLoop(); });
   return true;
+}
+
+void Proxy::StartOffline(const uint8_t* replies, size_t size) {
+  MutexLock life(lifecycle_mu_);
+  StopStarted();
+  MutexLock lock(mu_);
+  send_ = SendBuffer{};
+  send_.pages = platform::PageBuffer(kSendRegionSize);
+  request_buf_ = platform::PageBuffer(kMaxPacketSize);
+  framer_.Reset();
+  framer_.Feed(replies, size);
+  offline_ = true;
+  started_ = true;
 }
 
 void Proxy::Stop() {
@@ -82,10 +101,7 @@ void Proxy::StopStarted() {
   if (!started_) return;
   {
     MutexLock lock(mu_);
-    // Waiting writes leave before the connection closes, by the same rule as
-    // a full buffer: sent when they can go, else the newest cache file
-    // (caching on), else lost.
-    if (send_.size > 0) MakeRoomLocked();
+    FinishStreamingLocked();
     started_ = false;
   }
   std::thread reconnect;
@@ -95,13 +111,13 @@ void Proxy::StopStarted() {
     reconnect = std::move(reconnect_thread_);
   }
   if (reconnect.joinable()) reconnect.join();
-  if (cache_thread_.joinable()) cache_thread_.join();
+  if (background_thread_.joinable()) background_thread_.join();
   // Every operation checks the started flag under the mutex, so once the
   // background threads are gone nothing else can touch the socket or buffers.
   MutexLock lock(mu_);
   SocketClose(socket_);
   send_ = SendBuffer{};
-  request_buf_.reset();
+  request_buf_ = platform::PageBuffer();
   framer_ = PacketFramer();
 }
 
@@ -136,6 +152,7 @@ int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWrite
 }
 
 int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
+  if (offline_) return VORN_OK;
   if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
   uint32_t done = 0;
   int timeouts = 0;
@@ -155,7 +172,9 @@ int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
 }
 
 int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
-  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  if (!started_ || (socket_.load() == platform::kInvalidSocket && !offline_)) {
+    return VORN_E_NO_CONNECTION;
+  }
   int timeouts = 0;
   for (;;) {
     PacketView packet;
@@ -169,6 +188,7 @@ int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
         FailConnectionLocked();
         return VORN_E_TRANSPORT;
       case PacketFramer::Result::kNeedMore:
+        if (offline_) return VORN_E_TRANSPORT;
         break;
     }
     long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
@@ -183,6 +203,9 @@ int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
 
 void Proxy::FailConnectionLocked() {
   SocketClose(socket_);
+  // What the server may not have read goes again on the next connection.
+  PutBackLocked();
+  if (offline_) return;
   // Bytes of the lost connection mean nothing on the next one.
   framer_.Reset();
   StartReconnectThread();
@@ -215,8 +238,9 @@ int Proxy::LoginLocked(Connection& c) {
     w.Str(user_);
     w.Str(password_);
   });
-  // The request buffer held the password in clear: it goes at once.
-  WipeBytes(request_buf_.get(), kMaxPacketSize);
+  // The request buffer held the password in clear: its pages are given
+  // back, which leaves them zeroed.
+  request_buf_.Discard(kMaxPacketSize);
   return rc != VORN_OK ? rc : c.FinalStatusAnswer();
 }
 
@@ -226,15 +250,19 @@ int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* co
   int rc = Transact([&](Connection& c) {
     int sent = c.Send(Cmd::kPerformanceCheck, 1);
     if (sent != VORN_OK) return sent;
-    return c.ListAnswer(capacity, &delivered,
-                        [&](uint32_t index, WireReader& body) {
-                          PerformanceInfo& rec = out[index];
-                          std::memset(&rec, 0, sizeof rec);
-                          body.StrToField(rec.name, sizeof rec.name);
-                          rec.value = body.U32();
-                          return body.ok();
-                        },
-                        {.capacity_status_continues = true});
+    int answer = c.ListAnswer(capacity, &delivered,
+                              [&](uint32_t index, WireReader& body) {
+                                PerformanceInfo& rec = out[index];
+                                std::memset(&rec, 0, sizeof rec);
+                                body.StrToField(rec.name, sizeof rec.name);
+                                rec.value = body.U32();
+                                return body.ok();
+                              },
+                              {.capacity_status_continues = true});
+    // Its answer is a confirmation, as the proxy's own are.
+    mu_.AssertHeld();
+    if (answer == VORN_OK) ForgetConfirmedLocked();
+    return answer;
   });
   *count = static_cast<int32_t>(delivered);
   return rc;
@@ -246,9 +274,20 @@ int Proxy::DeliverLocked() {
   if (!IsConnected()) return VORN_E_TRANSPORT;
   // Cache files hold older writes: the buffer waits until they are replayed.
   if (use_cache_ && cache_.AnyFile()) return VORN_E_TRANSPORT;
-  int rc = SendAllLocked(send_.data.get(), send_.size);
-  if (rc == VORN_OK) send_.size = 0;
-  return rc;
+  using Clock = std::chrono::steady_clock;
+  if (send_.size > 0) {
+    if (send_.sent == 0) unconfirmed_since_ = Clock::now();
+    // A failure puts every unconfirmed byte back in front of these.
+    int rc = SendAllLocked(send_.waiting(), send_.size);
+    if (rc != VORN_OK) return rc;
+    send_.sent += send_.size;
+    send_.size = 0;
+  }
+  // Confirmed by bytes and by time, so what may have to go again stays
+  // bounded at any speed.
+  const bool due = send_.sent >= kConfirmBytes ||
+                   (send_.sent > 0 && Clock::now() - unconfirmed_since_ >= kConfirmInterval);
+  return due ? ConfirmLocked() : VORN_OK;
 }
 
 bool Proxy::MakeRoomLocked() {
@@ -256,9 +295,86 @@ bool Proxy::MakeRoomLocked() {
   if (DeliverLocked() == VORN_OK) return true;
   // Bytes already answered "kept" are never dropped for want of a file: they
   // stay, and the write that finds no room is refused instead.
-  if (use_cache_ && !cache_.Spill(send_.data.get(), send_.size, !IsConnected())) return false;
+  if (use_cache_) return SpillLocked();
   send_.size = 0;
   return true;
+}
+
+bool Proxy::SpillLocked() {
+  const bool disconnected = !IsConnected();
+  uint8_t* at = send_.waiting();
+  uint32_t left = send_.size;
+  while (left > 0) {
+    uint32_t piece = WholePacketsWithin(at, left, kSendBufferSize);
+    if (!cache_.Spill(at, piece, disconnected)) break;
+    at += piece;
+    left -= piece;
+  }
+  if (left > 0 && at != send_.waiting()) std::memmove(send_.waiting(), at, left);
+  send_.size = left;
+  return left == 0;
+}
+
+int Proxy::ConfirmLocked() {
+  Connection c(*this);
+  int rc = c.Send(Cmd::kPerformanceCheck, 1);
+  if (rc == VORN_OK) rc = c.StatusAnswer();
+  if (rc == VORN_OK) {
+    ForgetConfirmedLocked();
+    return VORN_OK;
+  }
+  // A transport failure has put the bytes back already. An answer with
+  // another status says the server refused what came before it (a server
+  // that wants a login refuses streamed writes without one): they wait
+  // until a login succeeds.
+  if (socket_.load() != platform::kInvalidSocket) {
+    PutBackLocked();
+    awaiting_login_ = true;
+    LogMessage(
+        "VornProxyApi: the server refused streamed writes (status %d); they wait for a "
+        "login.\n",
+        rc);
+  }
+  return VORN_E_TRANSPORT;
+}
+
+void Proxy::ForgetConfirmedLocked() {
+  if (send_.sent == 0) return;
+  // Normally nothing waits here (a confirmation follows a send).
+  if (send_.size > 0) std::memmove(send_.pages.get(), send_.waiting(), send_.size);
+  send_.sent = 0;
+}
+
+void Proxy::PutBackLocked() {
+  // The unconfirmed bytes lie right in front of the waiting ones.
+  send_.size += send_.sent;
+  send_.sent = 0;
+}
+
+void Proxy::FinishStreamingLocked() {
+  if (send_.size == 0 && send_.sent == 0) return;
+  DeliverLocked();
+  if (send_.sent > 0 && socket_.load() != platform::kInvalidSocket) ConfirmLocked();
+  PutBackLocked();
+  if (send_.size > 0 && use_cache_) SpillLocked();
+  if (send_.size > 0) {
+    LogMessage("VornProxyApi: %u bytes of streamed writes could neither be delivered nor kept.\n",
+               send_.size);
+    send_.size = 0;
+  }
+}
+
+void Proxy::TendSendBufferLocked() {
+  const bool quiet = deliveries_ == deliveries_seen_;
+  deliveries_seen_ = deliveries_;
+  if ((send_.size > 0 || send_.sent > 0) && IsConnected()) DeliverLocked();
+  if (!quiet) return;
+  if (send_.size == 0 && send_.sent == 0 && send_.used > 0) {
+    send_.pages.Discard(send_.used);
+    send_.used = 0;
+  }
+  // The answers' buffer too: nothing is being read under the mutex.
+  framer_.ReleaseMemory();
 }
 
 // ---- Reconnection -------------------------------------------------------
@@ -322,16 +438,20 @@ bool Proxy::TryReconnect(bool* refused) {
   return rc == VORN_OK;
 }
 
-// ---- Cache replay -------------------------------------------------------
+// ---- The background pass -------------------------------------------------
 
-void Proxy::CacheLoop() {
-  std::unique_ptr<uint8_t[]> chunk = std::make_unique<uint8_t[]>(kReplayChunkSize);
+void Proxy::BackgroundLoop() {
   do {
-    ReplayCacheFiles(chunk.get());
+    if (use_cache_) ReplayCacheFiles();
+    Transact([&](Connection&) {
+      mu_.AssertHeld();
+      TendSendBufferLocked();
+      return VORN_OK;
+    });
   } while (PauseWhileStarted(kBackgroundPauseMs));
 }
 
-void Proxy::ReplayCacheFiles(uint8_t* chunk) {
+void Proxy::ReplayCacheFiles() {
   if (!IsConnected()) return;
   std::vector<CacheFile> files;
   Transact([&](Connection&) {
@@ -339,11 +459,14 @@ void Proxy::ReplayCacheFiles(uint8_t* chunk) {
     files = cache_.ListAndRecount();
     return VORN_OK;
   });
+  if (files.empty()) return;
+  // Only while there is something to replay.
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
   for (const CacheFile& file : files) {
     if (!IsConnected()) return;
     int rc = Transact([&](Connection&) {
       mu_.AssertHeld();
-      return ReplayFileLocked(file, chunk);
+      return ReplayFileLocked(file, chunk.get());
     });
     // A transport failure, or the proxy is stopping: the rest waits.
     if (rc != VORN_OK) return;

@@ -1,9 +1,21 @@
 // Proxy: the object behind one communication key.
 //
-// It owns one TCP connection, the 1 MiB send buffer of streamed writes, a
-// request buffer of one packet, the framer that cuts replies into packets,
-// the store-and-forward cache, the stored login and the background threads
-// (reconnect; cache replay).
+// It owns one TCP connection, the send buffer of streamed writes, a request
+// buffer of one packet, the framer that cuts replies into packets, the
+// store-and-forward cache, the stored login and the background threads
+// (reconnect; the background pass).
+//
+// No value is lost across a server loss: a streamed write that was sent has
+// only reached the socket, and a server that goes away takes the bytes it had
+// not read with it. So the bytes sent since the last confirmation stay in the
+// send buffer, in front of the waiting writes. A confirmation is a
+// PerformanceCheck round trip: the server reads a connection in order, so its
+// answer proves that everything sent before the request was read. It is made
+// once kConfirmBytes are unconfirmed, once the oldest unconfirmed byte is
+// kConfirmInterval old (by the next write or the background pass), and at
+// stop; a host's own PerformanceCheck confirms as well. When the connection fails the unconfirmed
+// bytes wait again, ahead of the newer writes, and leave again on the next connection (or go to a
+// cache file): packets the server did read then arrive twice, none is lost.
 //
 // Every use of the connection runs under the proxy mutex through Transact(),
 // which hands the operation a Connection. Requests are built in the request
@@ -11,6 +23,10 @@
 // any read and leave with the next streamed write. An answer always ends at a
 // packet boundary (the more flag frames it), whatever the operation made of
 // the bodies.
+//
+// Memory: the send buffer and the request buffer are mapped pages, resident
+// only once written; the background pass gives back the pages of a drained
+// buffer once the key has been quiet for a pass.
 //
 // Lifecycle: constructed (not started) -> Connect -> started; a transport
 // failure closes the socket and one reconnect thread connects again and
@@ -26,6 +42,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -35,6 +52,7 @@
 #include "base/function_ref.h"
 #include "base/mutex.h"
 #include "base/wire.h"
+#include "platform/pages.h"
 #include "transport/cache_files.h"
 #include "transport/connection.h"
 #include "transport/packet.h"
@@ -97,6 +115,12 @@ class Proxy {
   // Waits up to `ms`, returning early with false once the proxy is stopping.
   bool PauseWhileStarted(int ms) EXCLUDES(bg_mu_);
 
+  // For fuzzing the reply loops without a socket: starts the proxy with
+  // `replies` as every byte the server will ever answer, whatever is asked.
+  // What it sends goes nowhere, the end of the bytes is a lost connection
+  // (-1002) and no reconnection or background thread is started.
+  void StartOffline(const uint8_t* replies, size_t size) EXCLUDES(lifecycle_mu_, mu_);
+
  private:
   friend class Connection;
 
@@ -117,6 +141,25 @@ class Proxy {
   // --- The one send-buffer policy: deliver, spill or drop. ---
   int DeliverLocked() REQUIRES(mu_);
   bool MakeRoomLocked() REQUIRES(mu_);
+  // Writes the waiting bytes to cache files of at most kSendBufferSize bytes
+  // each, cut at packet boundaries. False when a file cannot be written; the
+  // bytes not written stay waiting.
+  bool SpillLocked() REQUIRES(mu_);
+  // The confirmation round trip. 0 forgets the unconfirmed bytes; after a
+  // failure they wait again (a refusal also holds streamed writes back until
+  // a login succeeds).
+  int ConfirmLocked() REQUIRES(mu_);
+  // The unconfirmed bytes wait again, ahead of the waiting writes.
+  void PutBackLocked() REQUIRES(mu_);
+  // After a confirmation: the unconfirmed bytes are forgotten.
+  void ForgetConfirmedLocked() REQUIRES(mu_);
+  // At stop: every streamed write leaves confirmed, else is kept in a cache
+  // file (caching on), else is lost (caching off).
+  void FinishStreamingLocked() REQUIRES(mu_);
+  // The background pass's care of the send buffer: writes that waited for a
+  // connection leave, a due confirmation is made, and the pages of a buffer
+  // that has drained and stayed quiet since the last pass are given back.
+  void TendSendBufferLocked() REQUIRES(mu_);
 
   // --- Background threads. ---
   void StartReconnectThread() EXCLUDES(bg_mu_);
@@ -125,11 +168,12 @@ class Proxy {
   // then counts as connected. False when it must be tried again; *refused
   // tells a refused login from a failed connect.
   bool TryReconnect(bool* refused) EXCLUDES(mu_);
-  // The cache thread: replays the cache files every 300 ms while started.
-  void CacheLoop() EXCLUDES(mu_);
+  // The background thread: every 300 ms while started, a pass that replays
+  // the cache files (caching on) and tends the send buffer.
+  void BackgroundLoop() EXCLUDES(mu_);
   // One replay pass: while connected, every cache file in the order of their
   // numbers, each under the proxy mutex; ends at the first transport failure.
-  void ReplayCacheFiles(uint8_t* chunk) EXCLUDES(mu_);
+  void ReplayCacheFiles() EXCLUDES(mu_);
   // Sends one file in chunks, then confirms that the server has read it and
   // deletes it. 0 when delivered or skipped (it cannot be opened, or another
   // proxy is replaying it), else the transport code; the file then stays
@@ -143,8 +187,8 @@ class Proxy {
   const uint32_t construction_time_;
 
   Mutex lifecycle_mu_;
-  // Started by Connect when caching is on, joined by Stop.
-  std::thread cache_thread_ GUARDED_BY(lifecycle_mu_);
+  // Started by Connect, joined by Stop.
+  std::thread background_thread_ GUARDED_BY(lifecycle_mu_);
 
   Mutex mu_;
   std::string host_ GUARDED_BY(mu_);
@@ -153,8 +197,15 @@ class Proxy {
   std::string user_ GUARDED_BY(mu_);
   std::string password_ GUARDED_BY(mu_);
   SendBuffer send_ GUARDED_BY(mu_);
-  std::unique_ptr<uint8_t[]> request_buf_ GUARDED_BY(mu_);
+  // When the oldest unconfirmed byte was sent.
+  std::chrono::steady_clock::time_point unconfirmed_since_ GUARDED_BY(mu_);
+  // Deliveries so far, and as the last background pass saw them: a pass
+  // that finds the same number finds a quiet key.
+  uint64_t deliveries_ GUARDED_BY(mu_) = 0;
+  uint64_t deliveries_seen_ GUARDED_BY(mu_) = 0;
+  platform::PageBuffer request_buf_ GUARDED_BY(mu_);
   PacketFramer framer_ GUARDED_BY(mu_);
+  bool offline_ GUARDED_BY(mu_) = false;  // see StartOffline
 
   // Read without a mutex by the quick tests; written under mu_.
   std::atomic<bool> started_{false};

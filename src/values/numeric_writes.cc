@@ -40,9 +40,9 @@ int SendData(Proxy& proxy, const uint8_t* data, uint32_t length) {
   }
   return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
-    if (buf.size + length > kSendBufferSize && !x.MakeRoom()) return VORN_E_NOT_KEPT;
-    if (length > 0) std::memcpy(buf.data.get() + buf.size, data, length);
-    buf.size += length;
+    if (length > buf.room() && !x.MakeRoom()) return VORN_E_NOT_KEPT;
+    if (length > 0) std::memcpy(buf.waiting() + buf.size, data, length);
+    buf.Grow(length);
     return x.Deliver();
   });
 }

@@ -12,8 +12,8 @@ namespace {
 // bytes waiting in the send buffer. False, with the buffer unchanged, when it
 // does not fit the room left or one packet.
 bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint32_t n) {
-  size_t room = std::min<size_t>(kSendBufferSize - buf.size, kMaxPacketSize);
-  uint8_t* start = buf.data.get() + buf.size;
+  size_t room = std::min<size_t>(buf.room(), kMaxPacketSize);
+  uint8_t* start = buf.waiting() + buf.size;
   WireWriter w(start, room);
   w.Zeros(kHeaderSize);
   op.encode(w, first, n);
@@ -21,7 +21,7 @@ bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint
   PacketHeader h = RequestHeader(op.command, static_cast<uint16_t>(n));
   h.length = static_cast<uint16_t>(w.size());
   EncodeHeader(h, start);
-  buf.size += static_cast<uint32_t>(w.size());
+  buf.Grow(static_cast<uint32_t>(w.size()));
   return true;
 }
 
@@ -30,19 +30,22 @@ bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint
 int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count) {
   return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
-    // Where this write's bytes begin in the buffer, while they are there.
+    // Where this write's bytes begin among the waiting ones, while they are
+    // there. Making room takes bytes from the front only.
     uint32_t mine = buf.size;
     auto make_room = [&] {
-      if (!x.MakeRoom()) return false;
-      mine = 0;
-      return true;
+      uint32_t before = buf.size;
+      bool made = x.MakeRoom();
+      uint32_t taken = made ? before : before - buf.size;
+      mine = mine > taken ? mine - taken : 0;
+      return made;
     };
     // The packets collect in the send buffer and leave together at the end
     // (or earlier, whenever the buffer is full): the same bytes in the same
     // order as one send per packet, in far fewer calls.
     for (uint32_t first = 0; first < count;) {
       uint32_t n = std::min(op.records_per_packet, count - first);
-      bool fits = buf.size + op.estimate(n) <= kSendBufferSize || make_room();
+      bool fits = op.estimate(n) <= buf.room() || make_room();
       // The estimate may fall short of the exact size: then room is made for
       // real. Every packet description fits one packet in an empty buffer.
       if (fits && !AppendPacket(buf, op, first, n)) {

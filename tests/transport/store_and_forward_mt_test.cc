@@ -92,6 +92,14 @@ void NoticeServerGone(uint32_t key) {
 }
 
 // The values a run stored for a point, in the order they arrived.
+// The host's own PerformanceCheck: its answer confirms that the server read
+// every streamed write before it, so none of them is sent again after a loss.
+void Confirm(uint32_t key) {
+  PerformanceInfo info[64];
+  int32_t count = 0;
+  EXPECT_EQ(PerformanceCheck(key, info, 64, &count), VORN_OK);
+}
+
 std::vector<double> Arrived(RestartableServer& server, const std::string& point) {
   std::vector<double> out;
   for (auto& run : server.NumericRuns()) {
@@ -285,9 +293,47 @@ class RestartTest : public ::testing::Test {
 TEST_F(RestartTest, ADisconnectedWriteWaitsAndLeavesWithTheNextOne) {
   uint32_t key = Connect(0, "", 0);
   EXPECT_EQ(Write(key, "p", 0, 5), VORN_OK);
-  // A server that stops before reading what was sent loses it: no streamed
-  // write is acknowledged. The test stops it only once it has read.
   ASSERT_TRUE(WaitForValues("p", 5));
+  Confirm(key);
+  StopServer(key);
+  EXPECT_EQ(Write(key, "p", 5, 5), VORN_E_TRANSPORT);
+  RestartServer(key);
+  EXPECT_EQ(Write(key, "p", 10, 5), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 15));
+  EXPECT_EQ(Arrived(server_, "p"), Range(0, 15));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST_F(RestartTest, WritesSentButNotConfirmedGoAgainAfterALoss) {
+  // The server reads the first write and goes away before any confirmation:
+  // the write that returned 0 is sent again, ahead of the newer ones.
+  uint32_t key = Connect(0, "", 0);
+  EXPECT_EQ(Write(key, "p", 0, 5), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 5));
+  StopServer(key);
+  EXPECT_EQ(Write(key, "p", 5, 5), VORN_E_TRANSPORT);
+  RestartServer(key);
+  EXPECT_EQ(Write(key, "p", 10, 5), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 20));
+  std::vector<double> expected = Range(0, 5);
+  for (double v : Range(0, 15)) expected.push_back(v);
+  EXPECT_EQ(Arrived(server_, "p"), expected);
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST_F(RestartTest, WritesTheServerNeverStoredGoAgainWhenItGoesAway) {
+  // This run takes streamed writes in and loses them, as a server that goes
+  // away before storing what it read; it never answers a confirmation.
+  server_.Stop();
+  ASSERT_TRUE(server_.Start([](dev::DevServer& d) {
+    d.handlers().Register(Cmd::kSendSinglePoint,
+                          [](dev::Session&, const dev::Request&, dev::Reply&) {});
+    d.StallNextUntilReleased();
+  }));
+  uint32_t key = Connect(0, "", 0);
+  EXPECT_EQ(Write(key, "p", 0, 5), VORN_OK);
+  ASSERT_TRUE(server_.server()->WaitForCounters(
+      [](const dev::CounterSnapshot& c) { return c.packets_received >= 1; }));
   StopServer(key);
   EXPECT_EQ(Write(key, "p", 5, 5), VORN_E_TRANSPORT);
   RestartServer(key);
@@ -416,6 +462,7 @@ TEST_F(RestartTest, AStopKeepsUndeliverableWritesForTheNextRun) {
   uint32_t key = Connect(1, dir.path(), 100);
   EXPECT_EQ(Write(key, "p", 0, 3), VORN_OK);
   ASSERT_TRUE(WaitForValues("p", 3));
+  Confirm(key);
   StopServer(key);
   EXPECT_EQ(Write(key, "p", 3, 3), VORN_E_TRANSPORT);
   // Disposing of the key while disconnected: the waiting bytes become the
@@ -480,6 +527,7 @@ TEST_F(LoginGateTest, CacheFilesRefusedBeforeTheLoginStayAndLeaveAfterIt) {
   ASSERT_EQ(Login(key, "alice", "secret"), VORN_OK);
   EXPECT_EQ(Write(key, "p", 0, 3), VORN_OK);
   ASSERT_TRUE(WaitForValues("p", 3));
+  Confirm(key);
   StopServer(key);
   EXPECT_EQ(Write(key, "p", 3, 3), VORN_E_TRANSPORT);
   EXPECT_EQ(DisposeKey(key), VORN_OK);
@@ -503,6 +551,7 @@ TEST_F(LoginGateTest, ARefusedReloginKeepsTheProxyDisconnectedAndTheWritesWaitin
   ASSERT_EQ(Login(key, "alice", "secret"), VORN_OK);
   EXPECT_EQ(Write(key, "p", 0, 3), VORN_OK);
   ASSERT_TRUE(WaitForValues("p", 3));
+  Confirm(key);
   StopServer(key);
   // A run where the password has changed: every login is refused.
   ASSERT_TRUE(server_.Start([](dev::DevServer& d) {

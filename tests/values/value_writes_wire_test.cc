@@ -379,10 +379,19 @@ TEST_F(ValueWireTest, MultiPointNamesOf199CharactersOutgrowTheEstimateSafely) {
     records[i].value = Numeric(i);
   }
   ASSERT_EQ(SendMultiPointBigData(key_, records.data(), 20000), VORN_OK);
-  size_t packets = (20000 + 111) / 112;
-  ASSERT_TRUE(peer_.WaitForPackets(packets, std::chrono::seconds(20)));
+  size_t packets = (20000 + 111) / 112;  // and at least one confirmation
+  ASSERT_TRUE(peer_.WaitForPackets(packets + 1, std::chrono::seconds(20)));
   uint32_t index = 0;
+  int confirmations = 0;
   for (const Packet& p : peer_.Packets()) {
+    if (p.header.command == static_cast<uint8_t>(Cmd::kPerformanceCheck)) {
+      // Past 3 MiB unconfirmed the proxy asks the server to confirm: a bare
+      // request between two write packets.
+      EXPECT_EQ(p.bytes.size(), kHeaderSize);
+      EXPECT_EQ(p.header.reply, 1);
+      ++confirmations;
+      continue;
+    }
     WireReader r(p.body.data(), p.body.size());
     for (uint16_t i = 0; i < p.header.count; ++i, ++index) {
       ASSERT_EQ(r.Str(), std::string(VORN_NAME_SIZE - 1, 'a' + index % 26));
@@ -391,6 +400,7 @@ TEST_F(ValueWireTest, MultiPointNamesOf199CharactersOutgrowTheEstimateSafely) {
     ASSERT_EQ(r.remaining(), 0u);
   }
   EXPECT_EQ(index, 20000u);
+  EXPECT_GE(confirmations, 1);
 }
 
 // Ready-made packets of exactly `total` bytes: full 65535-byte packets and

@@ -1,4 +1,4 @@
-#include "api/registry.h"
+#include "transport/registry.h"
 
 #include <mutex>
 
