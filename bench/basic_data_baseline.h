@@ -6,9 +6,9 @@
 // freshly allocated node arrays, trees built by rescanning every active node
 // for each merge, symbols decoded one bit and one node at a time, and each
 // value rendered with "%15.8G" into the record's text, then read back with
-// atof. It applies the same refusals as the codec (record count, mantissa
-// length, time symbol) in the same order and returns the same codes; it does
-// not write the codec error text.
+// atof as C defines it. It applies the same refusals as the codec (record
+// count, mantissa length, time symbol) in the same order and returns the same
+// codes; it does not write the codec error text.
 #pragma once
 
 #include <cmath>
@@ -21,6 +21,20 @@
 #include "history/codec/history_block.h"
 
 namespace vorn::baseline {
+
+// "%15.8G" of v. The sign of a NaN is written as glibc writes it: mingw's
+// printf leaves it out.
+inline void WriteText(double v, char (&text)[16]) {
+  if (std::isnan(v)) {
+    std::snprintf(text, sizeof text, "%15s", std::signbit(v) ? "-NAN" : "NAN");
+  } else {
+    std::snprintf(text, sizeof text, "%15.8G", v);
+  }
+}
+
+// atof as the C standard defines it, strtod(text, NULL): the old Windows C
+// runtime's atof, which mingw links, reads neither INF nor NAN (0 instead).
+inline double ReadText(const char* text) { return std::strtod(text, nullptr); }
 
 class MaskBitReader {
  public:
@@ -186,7 +200,7 @@ inline int32_t ExpandToWireRecords(uint32_t count, const uint8_t* data, size_t b
     }
     if (!std::isnan(sum)) sum += delta;  // a NaN sum keeps its sign
     char text[16];
-    std::snprintf(text, sizeof text, "%15.8G", sum);
+    WriteText(sum, text);
     std::memcpy(records[i].text, text, sizeof text);
   }
 
@@ -231,7 +245,7 @@ inline int32_t DecodeBasicData(uint32_t record_count, const uint8_t* data, size_
   for (uint32_t i = 0; i < record_count; ++i) {
     char text[19] = {};
     std::memcpy(text, records[i].text, 18);
-    out[i] = {records[i].time, records[i].status, std::atof(text)};
+    out[i] = {records[i].time, records[i].status, ReadText(text)};
   }
   return static_cast<int32_t>(record_count);
 }

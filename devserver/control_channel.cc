@@ -34,12 +34,15 @@ void ControlChannel::Stop() {
   std::list<std::unique_ptr<Client>> clients;
   {
     std::lock_guard<std::mutex> clients_lock(clients_mu_);
-    for (auto& c : clients_) ShutdownSocket(c->fd);
+    for (auto& c : clients_) {
+      platform::Shutdown(c->socket);
+      c->wake.Notify();
+    }
     clients.swap(clients_);
   }
   for (auto& c : clients) {
     c->thread.join();
-    CloseSocket(c->fd);
+    platform::CloseSocket(c->socket);
   }
 }
 
@@ -47,7 +50,7 @@ void ControlChannel::ReapFinishedLocked() {
   for (auto it = clients_.begin(); it != clients_.end();) {
     if ((*it)->done) {
       (*it)->thread.join();
-      CloseSocket((*it)->fd);
+      platform::CloseSocket((*it)->socket);
       it = clients_.erase(it);
     } else {
       ++it;
@@ -57,33 +60,39 @@ void ControlChannel::ReapFinishedLocked() {
 
 void ControlChannel::AcceptLoop() {
   while (!stopping_) {
-    if (WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1)) != WaitResult::kReady) {
+    if (platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1)) !=
+        platform::WaitResult::kReady) {
       continue;
     }
-    const int fd = listener_.Accept();
-    if (fd < 0) continue;
+    const platform::SocketHandle socket = listener_.Accept();
+    if (socket == platform::kInvalidSocket) continue;
     std::lock_guard<std::mutex> lock(clients_mu_);
     ReapFinishedLocked();
     auto client = std::make_unique<Client>();
-    client->fd = fd;
+    client->socket = socket;
     Client* raw = client.get();
     clients_.push_back(std::move(client));
     raw->thread = std::thread([this, raw] {
-      Serve(raw->fd);
-      ShutdownSocket(raw->fd);  // the client sees the end now; the fd stays ours
+      Serve(*raw);
+      platform::Shutdown(raw->socket);  // the client sees the end now; the handle stays ours
       raw->done = true;
     });
   }
 }
 
 // Reads lines and answers each; returns when the client closes, sends
-// "quit" or an over-long line, or the channel stops. The fd is closed by
+// "quit" or an over-long line, or the channel stops. The socket is closed by
 // whoever joins the thread, so it is never reused while Stop may shut it.
-void ControlChannel::Serve(int fd) {
+void ControlChannel::Serve(Client& client) {
+  const platform::SocketHandle fd = client.socket;
   std::string pending;
   char buf[512];
   while (!stopping_) {
-    const long n = ReceiveSome(fd, buf, sizeof buf);
+    if (platform::WaitReadableOrWoken(fd, client.wake, std::chrono::milliseconds(-1)) !=
+        platform::WaitResult::kReady) {
+      return;
+    }
+    const long n = platform::ReceiveBlocking(fd, buf, sizeof buf);
     if (n <= 0) return;
     pending.append(buf, static_cast<size_t>(n));
     size_t newline;
@@ -92,11 +101,11 @@ void ControlChannel::Serve(int fd) {
       pending.erase(0, newline + 1);
       const bool quit = line == "quit" || line == "quit\r";
       const std::string reply = (quit ? "ok" : RunControlCommand(server_, line, &stopping_)) + "\n";
-      if (!SendAll(fd, reply.data(), reply.size()) || quit) return;
+      if (!platform::SendAll(fd, reply.data(), reply.size()) || quit) return;
     }
     if (pending.size() > kMaxLine) {
       static constexpr char kTooLong[] = "error line too long\n";
-      SendAll(fd, kTooLong, sizeof kTooLong - 1);
+      platform::SendAll(fd, kTooLong, sizeof kTooLong - 1);
       return;
     }
   }

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "devserver/dev_server.h"
-#include "devserver/posix_socket.h"
+#include "platform/net.h"
 
 namespace vorn::dev {
 
@@ -43,18 +43,21 @@ class ControlChannel {
 
  private:
   struct Client {
-    int fd = -1;
+    platform::SocketHandle socket = platform::kInvalidSocket;
+    // Wakes the client's thread at stop: a shutdown alone does not end a
+    // receive that is already waiting on Windows.
+    platform::Waker wake;
     std::atomic<bool> done{false};
     std::thread thread;
   };
 
   void AcceptLoop();
-  void Serve(int fd);
+  void Serve(Client& client);
   void ReapFinishedLocked();
 
   DevServer& server_;
-  Listener listener_;
-  WakePipe wake_;
+  platform::Listener listener_;
+  platform::Waker wake_;
   std::thread accept_thread_;
   std::atomic<bool> stopping_{false};
   std::mutex lifecycle_mu_;  // serialises Start and Stop

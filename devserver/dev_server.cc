@@ -52,14 +52,13 @@ void DevServer::Stop() {
   {
     std::lock_guard<std::mutex> conns_lock(conns_mu_);
     for (auto& c : conns_) {
-      c->dropped = true;
-      ShutdownSocket(c->fd);
+      Drop(*c);
     }
     conns.swap(conns_);
   }
   for (auto& c : conns) {
     c->thread.join();
-    CloseSocket(c->fd);
+    platform::CloseSocket(c->socket);
   }
 }
 
@@ -68,39 +67,45 @@ void DevServer::DropAllConnections() {
     std::lock_guard<std::mutex> lock(conns_mu_);
     for (auto& c : conns_) {
       if (c->done) continue;
-      c->dropped = true;
-      ShutdownSocket(c->fd);
+      Drop(*c);
     }
   }
   faults_.WakeAll();
 }
 
+void DevServer::Drop(Connection& c) {
+  c.dropped = true;
+  platform::Shutdown(c.socket);
+  c.wake.Notify();
+}
+
 void DevServer::AcceptLoop() {
   while (!stopping_) {
-    WaitResult w = WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
+    platform::WaitResult w =
+        platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1));
     if (stopping_) break;
-    if (w != WaitResult::kReady) continue;
-    int fd = listener_.Accept();
-    if (fd < 0) {
+    if (w != platform::WaitResult::kReady) continue;
+    platform::SocketHandle socket = listener_.Accept();
+    if (socket == platform::kInvalidSocket) {
       // Out of descriptors or an aborted handshake: do not spin on it.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    Admit(fd);
+    Admit(socket);
   }
 }
 
-void DevServer::Admit(int fd) {
+void DevServer::Admit(platform::SocketHandle socket) {
   std::lock_guard<std::mutex> lock(conns_mu_);
   ReapFinishedLocked();
   if (conns_.size() >= options_.max_connections) {
-    CloseSocket(fd);
+    platform::CloseSocket(socket);
     counters_.ConnectionRefused();
     return;
   }
   auto conn = std::make_unique<Connection>();
   conn->id = next_id_++;
-  conn->fd = fd;
+  conn->socket = socket;
   Connection* c = conn.get();
   // Counted before its thread can count it closed.
   counters_.ConnectionOpened();
@@ -112,7 +117,7 @@ void DevServer::Admit(int fd) {
     c->thread = std::thread([this, c] { Serve(*c); });
   } catch (const std::system_error&) {
     // No thread to serve it: this connection is refused, the others go on.
-    CloseSocket(fd);
+    platform::CloseSocket(socket);
     counters_.ConnectionClosed();
     counters_.ConnectionRefused();
     return;
@@ -126,7 +131,7 @@ void DevServer::ReapFinishedLocked() {
   for (auto it = conns_.begin(); it != conns_.end();) {
     if ((*it)->done) {
       (*it)->thread.join();
-      CloseSocket((*it)->fd);
+      platform::CloseSocket((*it)->socket);
       it = conns_.erase(it);
     } else {
       ++it;
@@ -144,13 +149,13 @@ void DevServer::Serve(Connection& conn) {
   const std::chrono::milliseconds idle =
       options_.idle_timeout.count() > 0 ? options_.idle_timeout : std::chrono::milliseconds(-1);
   while (open && !conn.dropped) {
-    const WaitResult w = WaitReadable(conn.fd, wake_, idle);
-    if (w == WaitResult::kTimeout) {
+    const platform::WaitResult w = platform::WaitReadableOrWoken(conn.socket, conn.wake, idle);
+    if (w == platform::WaitResult::kTimeout) {
       counters_.ConnectionIdleClosed();
       break;
     }
-    if (w == WaitResult::kWoken) break;  // the server stops
-    long n = ReceiveSome(conn.fd, buf.data(), buf.size());
+    if (w == platform::WaitResult::kWoken) break;  // dropped, or the server stops
+    long n = platform::ReceiveBlocking(conn.socket, buf.data(), buf.size());
     if (n <= 0) break;
     counters_.BytesReceived(static_cast<uint64_t>(n));
     framer.Feed(buf.data(), static_cast<size_t>(n));
@@ -168,9 +173,9 @@ void DevServer::Serve(Connection& conn) {
       }
     }
   }
-  // The fd stays open until the thread is joined, so a concurrent
-  // DropAllConnections never shuts down a reused descriptor.
-  ShutdownSocket(conn.fd);
+  // The socket stays open until the thread is joined, so a concurrent
+  // DropAllConnections never shuts down a reused handle.
+  platform::Shutdown(conn.socket);
   // Done before it counts as closed: a connection that no longer counts as
   // open no longer counts against the limit either.
   conn.done = true;
@@ -218,7 +223,7 @@ bool DevServer::SendAnswer(Connection& conn, const std::vector<std::vector<uint8
   size_t n = packets.size();
   if (cut_after && *cut_after < n) n = *cut_after;
   for (size_t i = 0; i < n; ++i) {
-    if (!SendAll(conn.fd, packets[i].data(), packets[i].size())) return false;
+    if (!platform::SendAll(conn.socket, packets[i].data(), packets[i].size())) return false;
     counters_.PacketSent(packets[i].size());
   }
   return !cut_after;

@@ -41,9 +41,9 @@
 #include "devserver/counters.h"
 #include "devserver/fault_injector.h"
 #include "devserver/handler_table.h"
-#include "devserver/posix_socket.h"
 #include "devserver/request_header.h"
 #include "devserver/store.h"
+#include "platform/net.h"
 #include "transport/packet_framer.h"
 
 namespace vorn::dev {
@@ -128,17 +128,22 @@ class DevServer {
  private:
   struct Connection {
     uint64_t id = 0;
-    int fd = -1;
+    platform::SocketHandle socket = platform::kInvalidSocket;
     std::atomic<bool> dropped{false};  // a hook or Stop closed it
-    std::atomic<bool> done{false};     // its thread has finished
+    // Wakes the connection's thread when it is dropped: a shutdown alone
+    // does not end a receive that is already waiting on Windows.
+    platform::Waker wake;
+    std::atomic<bool> done{false};  // its thread has finished
     std::thread thread;
   };
 
   void AcceptLoop();
   // Serves an accepted connection on a thread of its own, or closes it when
   // the limit is reached or no thread can be started.
-  void Admit(int fd);
+  void Admit(platform::SocketHandle socket);
   void ReapFinishedLocked();
+  // Marks a connection dropped, shuts its socket down and wakes its thread.
+  void Drop(Connection& c);
   void Serve(Connection& conn);
   // False when the connection must close.
   bool HandlePacket(Connection& conn, Session& session, const Frame& frame);
@@ -154,8 +159,8 @@ class DevServer {
   HandlerTable handlers_;
   FaultInjector faults_;
 
-  Listener listener_;
-  WakePipe wake_;
+  platform::Listener listener_;
+  platform::Waker wake_;
   std::thread accept_thread_;
   std::atomic<uint32_t> failing_thread_starts_{0};
   std::atomic<bool> stopping_{false};

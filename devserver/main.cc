@@ -1,4 +1,4 @@
-// vorn-devserver: runs the devserver until SIGINT or SIGTERM.
+// vorn-devserver: runs the devserver until Ctrl-C (SIGINT) or SIGTERM.
 //
 //   vorn-devserver --port N [--port-file FILE] [--users FILE]
 //                  [--access open|login] [--list-packet-records N]
@@ -9,11 +9,9 @@
 //                  [--answer-next STATUS[,COUNT]] [--cut-next-answer PACKETS]
 //
 // Every option also takes the form --option=value.
-#include <pthread.h>
-#include <signal.h>
-
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +26,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/seed_file.h"
 #include "devserver/users_file.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ struct Args {
   std::vector<std::string> fault_commands;
 };
 
-bool ParseNumber(const char* text, unsigned long min, unsigned long max, unsigned long* out) {
+bool ParseNumber(const char* text, uint64_t min, uint64_t max, uint64_t* out) {
   const char* end = text + std::strlen(text);
   auto [p, ec] = std::from_chars(text, end, *out);
   return ec == std::errc() && p == end && p != text && *out >= min && *out <= max;
@@ -99,7 +98,7 @@ bool IsFaultOption(const std::string& name) {
 // One option with its value; false (after the message) when it is unknown
 // or its value is bad.
 bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
-  unsigned long n = 0;
+  uint64_t n = 0;
   if (opt == "--port") {
     if (!ParseNumber(value.c_str(), 0, 65535, &n)) return Fail("bad port: " + value);
     args->options.port = static_cast<uint16_t>(n);
@@ -131,7 +130,7 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     if (!ParseNumber(value.c_str(), 0, 86400 * 365, &n)) return Fail("bad idle timeout: " + value);
     args->options.idle_timeout = std::chrono::seconds(n);
   } else if (opt == "--max-answer-bytes") {
-    if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, 1ul << 40, &n))
+    if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, uint64_t{1} << 40, &n))
       return Fail("bad answer bound: " + value);
     args->options.max_answer_bytes = n;
   } else if (opt == "--seed") {
@@ -230,13 +229,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorn-devserver: warning: login required but no users given\n");
   }
 
-  // Block the stop signals in every thread (the server's threads inherit the
-  // mask) and take them in main with sigwait.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Before the server's threads start, so only main takes the stop request.
+  vorn::platform::PrepareForStopRequest();
 
   vorn::dev::DevServer server(args.options);
   if (int status = Prepare(args, server); status != 0) return status;
@@ -266,8 +260,7 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  int sig = 0;
-  sigwait(&stop_signals, &sig);
+  vorn::platform::WaitForStopRequest();
   control.Stop();
   server.Stop();
   std::printf("vorn-devserver stopped\n");

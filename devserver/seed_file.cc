@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/system.h"
+
 namespace vorn::dev {
 
 namespace {
@@ -69,7 +71,7 @@ std::optional<uint32_t> ParseTime(const std::string& text) {
   if (n < 6 || (n == 7 && zone != 'Z') || text.size() != (n == 7 ? 20u : 19u)) return std::nullopt;
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
-  const time_t t = timegm(&tm);
+  const time_t t = platform::UtcToTime(tm);
   if (t < 0 || t > static_cast<time_t>(UINT32_MAX)) return std::nullopt;
   return static_cast<uint32_t>(t);
 }

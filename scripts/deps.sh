@@ -9,7 +9,7 @@ set -euo pipefail
 demo=(cmake ninja-build g++ libsnappy-dev libcli11-dev nlohmann-json3-dev python3-numpy python3-pandas)
 pkgs=("${demo[@]}" clang-14 libgtest-dev libgmock-dev libbenchmark-dev libfuzzer-14-dev ccache
       binutils clang-format-14 git pkg-config python3-pytest python3-venv python3-pip
-      python3-setuptools)
+      python3-setuptools fpc python3)
 [ "${1:-}" = demo ] && pkgs=("${demo[@]}")
 missing=()
 for p in "${pkgs[@]}"; do

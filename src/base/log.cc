@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "VornProxyApi.h"
+#include "platform/net.h"
 
 namespace vorn {
 namespace {
@@ -42,8 +43,11 @@ LogState& State() {
   return *state;
 }
 
-// Reads VORN_LOG when the library is loaded, before any host call.
-[[maybe_unused]] const bool kReadAtLoad = (State(), true);
+// Reads VORN_LOG when the library is loaded, before any host call, and takes
+// the socket library's start message (printed where one is started: Windows)
+// into the same routing.
+[[maybe_unused]] const bool kReadAtLoad =
+    (State(), platform::SetMessageSink([](const char* text) { LogMessage("%s", text); }), true);
 
 void Print(std::FILE* stream, const char* text) {
   std::fputs(text, stream);

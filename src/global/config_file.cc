@@ -7,15 +7,10 @@
 
 #include "base/wire.h"
 #include "global/c_text.h"
+#include "platform/system.h"
 
 namespace vorn::global {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kDefaultConfigDir = "C:/";
-#else
-constexpr const char* kDefaultConfigDir = "/etc/vorn";
-#endif
 
 // Removes leading blanks and trailing blanks, carriage returns and line
 // feeds. Tabs stay: "Port\t=1" is not the key "Port".
@@ -54,7 +49,7 @@ bool MatchLine(const char* line, std::string_view key, std::string* value) {
 
 std::string ConfigPath(const char* file_name) {
   const char* env = std::getenv("VORN_CONFIG_DIR");
-  std::string dir = (env != nullptr && env[0] != '\0') ? env : kDefaultConfigDir;
+  std::string dir = (env != nullptr && env[0] != '\0') ? env : platform::DefaultConfigDir();
   if (dir.back() != '/' && dir.back() != '\\') dir += '/';
   return dir + file_name;
 }

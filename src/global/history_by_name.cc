@@ -39,7 +39,7 @@ int HistUpdateInsertValues(const char* name, uint16_t count, const uint32_t* tim
   std::vector<NumericValue> records(count);
   for (uint16_t i = 0; i < count; ++i) {
     records[i].time = times[i];
-    records[i].value = std::atof(values[i]);
+    records[i].value = std::strtod(values[i], nullptr);
     records[i].status = statuses[i];
   }
   return ::UpdatePointData(PrimaryKey(), server_name, records.data(), count);

@@ -5,20 +5,12 @@
 #include <optional>
 
 #include "global/c_text.h"
+#include "platform/system.h"
 
 namespace vorn::global {
 namespace {
 
-std::tm LocalNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  return tm;
-}
+std::tm LocalNow() { return platform::LocalTime(std::time(nullptr)); }
 
 bool IsDigits(const std::string& s) {
   for (char c : s) {

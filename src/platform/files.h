@@ -1,7 +1,7 @@
 // Operating-system file primitives for the store-and-forward cache: directory
 // creation, listing, deletion, sizes, the directory's change time, and plain
 // whole-file writing and chunked reading. files_posix.cc holds the POSIX
-// version; a Windows one can sit beside it without touching the callers.
+// version, files_windows.cc the Win32 one.
 //
 // The cache directory is outside input: files are created private to the
 // user, opened never through a symbolic link, and a file or directory of
@@ -89,7 +89,7 @@ class File {
   // does not block the caller). Not open for anything else.
   static File OpenForReading(const std::string& path);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kClosed; }
   // Writes all bytes. False on any failure (a full disk, for example).
   bool WriteAll(const void* data, size_t size);
   // Makes the bytes written durable. False when they may not be.
@@ -107,8 +107,10 @@ class File {
   void Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  // A POSIX descriptor or a Win32 handle; -1 is invalid for both.
+  static constexpr intptr_t kClosed = -1;
+  explicit File(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_ = kClosed;
 };
 
 }  // namespace vorn::platform

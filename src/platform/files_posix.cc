@@ -94,13 +94,13 @@ TimeStamp WallClock() {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
   }
   return *this;
 }
@@ -117,7 +117,7 @@ File File::OpenForReading(const std::string& path) {
   // The name may have been swapped since it was listed: what counts is the
   // file actually opened.
   if (file.is_open() &&
-      (::fstat(file.fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+      (::fstat(static_cast<int>(file.handle_), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
     file.Close();
   }
   return file;
@@ -126,7 +126,7 @@ File File::OpenForReading(const std::string& path) {
 bool File::WriteAll(const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::write(fd_, p, size);
+    ssize_t n = ::write(static_cast<int>(handle_), p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -135,28 +135,28 @@ bool File::WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool File::Sync() { return ::fsync(fd_) == 0; }
+bool File::Sync() { return ::fsync(static_cast<int>(handle_)) == 0; }
 
-bool File::Rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+bool File::Rewind() { return ::lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0; }
 
 long File::Read(void* buf, size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_, buf, size);
+    ssize_t n = ::read(static_cast<int>(handle_), buf, size);
     if (n < 0 && errno == EINTR) continue;
     return static_cast<long>(n);
   }
 }
 
-bool File::TryLockExclusive() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+bool File::TryLockExclusive() { return ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0; }
 
 bool File::StillLinked() {
   struct stat st {};
-  return ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+  return ::fstat(static_cast<int>(handle_), &st) == 0 && st.st_nlink > 0;
 }
 
 void File::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
 }
 
 }  // namespace vorn::platform

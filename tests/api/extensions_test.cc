@@ -104,9 +104,11 @@ TEST(LogHandlerTest, DefaultIsStandardOutput) {
 }
 
 TEST(LogHandlerTest, HandlerReceivesMessagesInsteadOfStandardOutput) {
+  // Taking a port opens the process's first socket, which starts the socket
+  // library where there is one (Windows), with its message, before the test.
+  const uint16_t port = vorn::testing::UnusedPort();
   Collected got;
   VornSetLogHandler(&Collect, &got);
-  const uint16_t port = vorn::testing::UnusedPort();
   CaptureStdout();
   MakeAndDisposeKey();
   EXPECT_NE(GlobalConnect("127.0.0.1", port), VORN_OK);

@@ -6,6 +6,7 @@
 
 #include "devserver/control_channel.h"
 #include "devserver/status.h"
+#include "platform/net.h"
 #include "support/dev_fixture.h"
 
 namespace vorn::dev {
@@ -18,19 +19,22 @@ using testing::StartDevServer;
 // A control client: one line out, one line back.
 class LineClient {
  public:
-  explicit LineClient(uint16_t port) : fd_(ConnectTo("127.0.0.1", port)) {}
-  ~LineClient() {
-    if (fd_ >= 0) CloseSocket(fd_);
+  explicit LineClient(uint16_t port) : socket_(platform::ConnectTo("127.0.0.1", port)) {}
+  ~LineClient() { platform::CloseSocket(socket_); }
+  bool connected() const { return socket_ != platform::kInvalidSocket; }
+  bool Send(const std::string& text) {
+    return platform::SendAll(socket_, text.data(), text.size());
   }
-  bool connected() const { return fd_ >= 0; }
-  bool Send(const std::string& text) { return SendAll(fd_, text.data(), text.size()); }
   // The next reply line; "<closed>" when the stream ends first.
   std::string ReadLine() {
     size_t newline;
     while ((newline = pending_.find('\n')) == std::string::npos) {
-      if (WaitReadable(fd_, never_, milliseconds(10000)) != WaitResult::kReady) return "<timeout>";
+      if (platform::WaitReadableOrWoken(socket_, never_, milliseconds(10000)) !=
+          platform::WaitResult::kReady) {
+        return "<timeout>";
+      }
       char buf[256];
-      const long n = ReceiveSome(fd_, buf, sizeof buf);
+      const long n = platform::ReceiveBlocking(socket_, buf, sizeof buf);
       if (n <= 0) return "<closed>";
       pending_.append(buf, static_cast<size_t>(n));
     }
@@ -43,9 +47,9 @@ class LineClient {
   }
 
  private:
-  int fd_;
+  platform::SocketHandle socket_;
   std::string pending_;
-  WakePipe never_;
+  platform::Waker never_;
 };
 
 class ControlChannelTest : public ::testing::Test {

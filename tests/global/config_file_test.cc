@@ -8,7 +8,9 @@
 #include <string>
 
 #include "global/name_maps.h"
+#include "platform/system.h"
 #include "support/config_dir.h"
+#include "support/os.h"
 
 namespace vorn::global {
 namespace {
@@ -78,14 +80,20 @@ TEST(ReadConfigValueTest, FileIsReadAgainAtEachLookup) {
   EXPECT_EQ(Lookup(dir, "Port=2\n", "Port"), "2");
 }
 
-TEST(ConfigPathTest, DirectoryFromTheEnvironmentElseEtcVorn) {
+TEST(ConfigPathTest, DirectoryFromTheEnvironmentElseTheSystemsOwn) {
   {
     ConfigDir dir;
     EXPECT_EQ(ConfigPath(kConfigFileName), dir.path() + "/VORNConfig.cfg");
-    ::setenv("VORN_CONFIG_DIR", "/some/dir/", 1);
+    vorn::testing::SetEnv("VORN_CONFIG_DIR", "/some/dir/");
     EXPECT_EQ(ConfigPath(kShortIdFileName), "/some/dir/ShortIDMap.csv");
+    vorn::testing::SetEnv("VORN_CONFIG_DIR", "D:\\vorn\\");
+    EXPECT_EQ(ConfigPath(kShortIdFileName), "D:\\vorn\\ShortIDMap.csv");
   }
-  EXPECT_EQ(ConfigPath(kPortPrefixFileName), "/etc/vorn/PortPrefixMap.csv");
+  // "C:/" on Windows, "/etc/vorn" elsewhere; never a doubled separator.
+  const std::string system_dir = platform::DefaultConfigDir();
+  EXPECT_TRUE(system_dir == "C:/" || system_dir == "/etc/vorn") << system_dir;
+  EXPECT_EQ(ConfigPath(kPortPrefixFileName),
+            system_dir + (system_dir.back() == '/' ? "" : "/") + "PortPrefixMap.csv");
 }
 
 TEST(ParseMapLineTest, Fields) {

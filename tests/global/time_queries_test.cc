@@ -8,6 +8,7 @@
 
 #include "VornProxyApi.h"
 #include "support/global_fixture.h"
+#include "support/os.h"
 
 namespace vorn::testing {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 class TimeQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
+    SetEnv("TZ", "UTC0");
+    ReloadTimeZone();
     server_ = StartDevServerWith([&](dev::HandlerTable& t) { history_.Install(t); });
     ASSERT_TRUE(server_);
     ASSERT_TRUE(ConnectGlobal(dir_, server_->port()));
@@ -26,8 +27,8 @@ class TimeQueryTest : public ::testing::Test {
     history_.Add("G.T", {kBase + 60, 1.0, 0});
   }
   void TearDown() override {
-    ::unsetenv("TZ");
-    ::tzset();
+    UnsetEnv("TZ");
+    ReloadTimeZone();
   }
 
   static constexpr uint32_t kBase = 1609459200;  // 2021-01-01 00:00:00 UTC

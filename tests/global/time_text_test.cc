@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include "platform/system.h"
+#include "support/os.h"
 
 namespace vorn::global {
 namespace {
@@ -14,26 +18,23 @@ namespace {
 class ZoneTest : public ::testing::Test {
  protected:
   void UseZone(const char* tz) {
-    ::setenv("TZ", tz, 1);
-    ::tzset();
+    vorn::testing::SetEnv("TZ", tz);
+    vorn::testing::ReloadTimeZone();
   }
   void SetUp() override { UseZone("EST5"); }  // UTC-5, no daylight saving
   void TearDown() override {
-    ::unsetenv("TZ");
-    ::tzset();
+    vorn::testing::UnsetEnv("TZ");
+    vorn::testing::ReloadTimeZone();
   }
 };
 
 // Seconds since 1970 of a UTC date and time.
 int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return static_cast<int64_t>(::timegm(&tm));
+  using namespace std::chrono;
+  const sys_days date =
+      year_month_day(std::chrono::year(year), std::chrono::month(month), std::chrono::day(day));
+  return duration_cast<seconds>(date.time_since_epoch()).count() + hour * 3600 + minute * 60 +
+         second;
 }
 
 constexpr int64_t kEst = 5 * 3600;  // local EST5 time plus this is UTC
@@ -89,8 +90,7 @@ TEST_F(ZoneTest, RefusedTextsGiveZero) {
 
 TEST_F(ZoneTest, TimeAloneIsToday) {
   const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  ::localtime_r(&now, &today);
+  const std::tm today = platform::LocalTime(now);
   struct Case {
     const char* text;
     int hour, minute, second;
@@ -122,6 +122,12 @@ TEST_F(ZoneTest, OnlyTheFirst99CharactersAreRead) {
 TEST_F(ZoneTest, DaylightSavingFollowsTheLocalZone) {
   // Central Europe: clocks go from 02:00 CET to 03:00 CEST on 2021-03-28.
   UseZone("CET-1CEST,M3.5.0,M10.5.0/3");
+  // On 2021-03-20 (after the United States' change, before Europe's) 12:00
+  // UTC is 13:00 CET; a C runtime that reads no daylight rules from TZ
+  // applies its own and says 14:00.
+  if (platform::LocalTime(Utc(2021, 3, 20, 12)).tm_hour != 13) {
+    GTEST_SKIP() << "the C runtime ignores the daylight-saving rules in TZ";
+  }
   EXPECT_EQ(ParseTimeText("3/28/2021 1:30"), Utc(2021, 3, 28, 0, 30));
   EXPECT_EQ(ParseTimeText("3/28/2021 3:30"), Utc(2021, 3, 28, 1, 30));
   EXPECT_EQ(ParseTimeText("7/1/2021"), Utc(2021, 6, 30, 22));

@@ -16,18 +16,18 @@ std::unique_ptr<dev::DevServer> StartDevServer(dev::Options options) {
 
 bool RawClient::Connect(uint16_t port) {
   Close();
-  fd_ = dev::ConnectTo("127.0.0.1", port);
-  return fd_ >= 0;
+  socket_ = platform::ConnectTo("127.0.0.1", port);
+  return connected();
 }
 
 void RawClient::Close() {
-  dev::CloseSocket(fd_);
-  fd_ = -1;
+  platform::CloseSocket(socket_);
+  socket_ = platform::kInvalidSocket;
   framer_ = PacketFramer();
 }
 
 bool RawClient::SendBytes(const std::vector<uint8_t>& bytes) {
-  return fd_ >= 0 && dev::SendAll(fd_, bytes.data(), bytes.size());
+  return connected() && platform::SendAll(socket_, bytes.data(), bytes.size());
 }
 
 bool RawClient::SendRequest(Cmd c, uint16_t count, const std::vector<uint8_t>& body) {
@@ -35,12 +35,13 @@ bool RawClient::SendRequest(Cmd c, uint16_t count, const std::vector<uint8_t>& b
 }
 
 RawClient::Fill RawClient::FillOnce(std::chrono::milliseconds timeout) {
-  if (fd_ < 0) return Fill::kClosed;
-  if (dev::WaitReadable(fd_, never_woken_, timeout) != dev::WaitResult::kReady) {
+  if (!connected()) return Fill::kClosed;
+  if (platform::WaitReadableOrWoken(socket_, never_woken_, timeout) !=
+      platform::WaitResult::kReady) {
     return Fill::kTimeout;
   }
   uint8_t buf[4096];
-  long n = dev::ReceiveSome(fd_, buf, sizeof buf);
+  long n = platform::ReceiveBlocking(socket_, buf, sizeof buf);
   if (n <= 0) return Fill::kClosed;
   framer_.Feed(buf, static_cast<size_t>(n));
   return Fill::kData;
@@ -102,7 +103,8 @@ bool RawClient::WaitForClose(std::chrono::milliseconds timeout) {
 }
 
 bool RawClient::QuietFor(std::chrono::milliseconds duration) {
-  return fd_ >= 0 && dev::WaitReadable(fd_, never_woken_, duration) == dev::WaitResult::kTimeout;
+  return connected() && platform::WaitReadableOrWoken(socket_, never_woken_, duration) ==
+                            platform::WaitResult::kTimeout;
 }
 
 std::vector<uint8_t> LoginBody(const std::string& user, const std::string& password) {

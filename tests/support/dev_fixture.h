@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devserver/dev_server.h"
-#include "devserver/posix_socket.h"
+#include "platform/net.h"
 #include "support/scripted_peer.h"
 #include "transport/packet_framer.h"
 
@@ -34,7 +34,7 @@ class RawClient {
 
   bool Connect(uint16_t port);
   void Close();
-  bool connected() const { return fd_ >= 0; }
+  bool connected() const { return socket_ != platform::kInvalidSocket; }
 
   bool SendBytes(const std::vector<uint8_t>& bytes);
   // Sends a request with the reply flag the library uses for this command.
@@ -58,9 +58,9 @@ class RawClient {
   enum class Fill { kData, kClosed, kTimeout };
   Fill FillOnce(std::chrono::milliseconds timeout);
 
-  int fd_ = -1;
+  platform::SocketHandle socket_ = platform::kInvalidSocket;
   PacketFramer framer_;
-  dev::WakePipe never_woken_;
+  platform::Waker never_woken_;
 };
 
 // Body of a Login request.

@@ -153,11 +153,12 @@ void ScriptedPeer::Run() {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;
     }
-    dev::WaitResult w = dev::WaitReadable(listener_.fd(), wake_, std::chrono::milliseconds(-1));
-    if (w == dev::WaitResult::kWoken) wake_.Drain();
-    if (w != dev::WaitResult::kReady) continue;
-    int fd = listener_.Accept();
-    if (fd < 0) continue;
+    platform::WaitResult w =
+        platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1));
+    if (w == platform::WaitResult::kWoken) wake_.Drain();
+    if (w != platform::WaitResult::kReady) continue;
+    platform::SocketHandle s = listener_.Accept();
+    if (s == platform::kInvalidSocket) continue;
     size_t index;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -165,8 +166,8 @@ void ScriptedPeer::Run() {
       raw_.emplace_back();
     }
     changed_.notify_all();
-    Serve(fd, index);
-    dev::CloseSocket(fd);
+    Serve(s, index);
+    platform::CloseSocket(s);
     {
       std::lock_guard<std::mutex> lock(mu_);
       ++closed_;
@@ -175,20 +176,20 @@ void ScriptedPeer::Run() {
   }
 }
 
-void ScriptedPeer::Serve(int fd, size_t index) {
+void ScriptedPeer::Serve(platform::SocketHandle s, size_t index) {
   PacketFramer framer;
   std::vector<uint8_t> buf(kMaxPacketSize);
   Frame frame;
   bool open = true;
   for (;;) {
-    dev::WaitResult w = dev::WaitReadable(fd, wake_, std::chrono::milliseconds(-1));
-    if (w == dev::WaitResult::kWoken) {
+    platform::WaitResult w = platform::WaitReadableOrWoken(s, wake_, std::chrono::milliseconds(-1));
+    if (w == platform::WaitResult::kWoken) {
       wake_.Drain();
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;
       continue;
     }
-    long n = dev::ReceiveSome(fd, buf.data(), buf.size());
+    long n = platform::ReceiveBlocking(s, buf.data(), buf.size());
     if (n <= 0) return;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -215,13 +216,13 @@ void ScriptedPeer::Serve(int fd, size_t index) {
       changed_.notify_all();
       // Packets that arrived with the one whose step closes the connection
       // are still recorded, but no longer answered.
-      if (open && dev::ExpectsAnswer(frame.header)) open = Answer(fd, frame.header);
+      if (open && dev::ExpectsAnswer(frame.header)) open = Answer(s, frame.header);
     }
     if (!open) return;
   }
 }
 
-bool ScriptedPeer::Answer(int fd, const PacketHeader& request) {
+bool ScriptedPeer::Answer(platform::SocketHandle s, const PacketHeader& request) {
   Step step;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -234,19 +235,19 @@ bool ScriptedPeer::Answer(int fd, const PacketHeader& request) {
   for (const Action& a : step) {
     switch (a.kind) {
       case Action::Kind::kSend:
-        if (!dev::SendAll(fd, a.bytes.data(), a.bytes.size())) return false;
+        if (!platform::SendAll(s, a.bytes.data(), a.bytes.size())) return false;
         break;
       case Action::Kind::kClose:
         return false;
       case Action::Kind::kStall:
-        if (!StallFor(fd, a.stall)) return false;
+        if (!StallFor(s, a.stall)) return false;
         break;
     }
   }
   return true;
 }
 
-bool ScriptedPeer::StallFor(int fd, std::chrono::milliseconds duration) {
+bool ScriptedPeer::StallFor(platform::SocketHandle s, std::chrono::milliseconds duration) {
   using Clock = std::chrono::steady_clock;
   const bool until_released = duration.count() < 0;
   const Clock::time_point deadline = Clock::now() + (until_released ? Clock::duration{} : duration);
@@ -263,13 +264,13 @@ bool ScriptedPeer::StallFor(int fd, std::chrono::milliseconds duration) {
                     ? std::chrono::milliseconds(-1)
                     : std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (!until_released && left.count() <= 0) return true;
-    switch (dev::WaitHangup(fd, wake_, left)) {
-      case dev::WaitResult::kReady:  // the client closed its end
+    switch (platform::WaitHangupOrWoken(s, wake_, left)) {
+      case platform::WaitResult::kReady:  // the client closed its end
         return false;
-      case dev::WaitResult::kWoken:
+      case platform::WaitResult::kWoken:
         wake_.Drain();
         break;
-      case dev::WaitResult::kTimeout:
+      case platform::WaitResult::kTimeout:
         return true;
     }
   }

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "devserver/posix_socket.h"
+#include "platform/net.h"
 #include "transport/packet.h"
 
 namespace vorn::testing {
@@ -110,16 +110,16 @@ class ScriptedPeer {
 
  private:
   void Run();
-  void Serve(int fd, size_t index);
+  void Serve(platform::SocketHandle s, size_t index);
   // Runs the step for a request; false when the connection is to be closed.
-  bool Answer(int fd, const PacketHeader& request);
+  bool Answer(platform::SocketHandle s, const PacketHeader& request);
   // False when the stall ended because the client left or the peer stops.
-  bool StallFor(int fd, std::chrono::milliseconds duration);
+  bool StallFor(platform::SocketHandle s, std::chrono::milliseconds duration);
   bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& pred);
 
   const Mode mode_;
-  dev::Listener listener_;
-  dev::WakePipe wake_;
+  platform::Listener listener_;
+  platform::Waker wake_;
   std::thread thread_;
 
   mutable std::mutex mu_;

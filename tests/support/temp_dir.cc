@@ -1,21 +1,35 @@
 #include "support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace vorn::testing {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "vorn-test-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path dir = base / (prefix + std::to_string(random() % 1000000000));
+    // create_directory is false for a name that exists already: try another.
+    if (std::filesystem::create_directory(dir, ec)) return dir.string();
+    if (ec) return {};
+  }
+  return {};
 }
 
-TempDir::~TempDir() {
+void RemoveTree(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(path, ignored);
 }
+
+TempDir::TempDir() : path_(MakeTempDirectory("vorn-test-")) {
+  if (path_.empty()) throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
 
 }  // namespace vorn::testing

@@ -21,4 +21,10 @@ class TempDir {
   std::string path_;
 };
 
+// Creates a new directory named `prefix` and a random suffix under the
+// system's temporary directory; its path, or empty on failure.
+std::string MakeTempDirectory(const std::string& prefix);
+// Removes a directory and everything in it; errors are ignored.
+void RemoveTree(const std::string& path);
+
 }  // namespace vorn::testing

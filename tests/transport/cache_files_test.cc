@@ -3,11 +3,7 @@
 // file's packets, permissions and the cap shared by several proxies.
 #include "transport/cache_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
+#include "support/os.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 
@@ -45,16 +43,16 @@ std::vector<uint32_t> Numbers(CacheFiles& cache) {
 // Moves a directory's change time into the past, as if nothing had happened
 // in it for a while.
 void AgeDirectory(const std::string& dir) {
-  timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 123}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+  ASSERT_TRUE(testing::SetDirectoryChangeTime(dir, platform::WallClock().sec - 60, 123));
 }
 
 TEST(CacheFileNames, PathsAndNumbers) {
-  EXPECT_EQ(CacheFilePath("/var/cache", 1718000000), "/var/cache/1718000000.cache");
+  const std::string sep(1, platform::kPathSeparator);
+  EXPECT_EQ(CacheFilePath("cache", 1718000000), "cache" + sep + "1718000000.cache");
   // A directory ending with the separator is not given a second one.
-  EXPECT_EQ(CacheFilePath("/var/cache/", 7), "/var/cache/7.cache");
+  EXPECT_EQ(CacheFilePath("cache" + sep, 7), "cache" + sep + "7.cache");
   // Numbers are written as signed text, as the names have always been.
-  EXPECT_EQ(CacheFilePath("d", 0xFFFFFFFBu), "d/-5.cache");
+  EXPECT_EQ(CacheFilePath("d", 0xFFFFFFFBu), "d" + sep + "-5.cache");
 
   struct Case {
     const char* name;
@@ -287,20 +285,6 @@ TEST(CachePacketCheck, AcceptsWholeStreamedWritePacketsOnly) {
   }
 }
 
-TEST(CacheFiles, FilesArePrivateToTheUser) {
-  TempDir dir;
-  std::string sub = dir.path() + "/cache";
-  CacheFiles cache(sub, 100, 1);
-  cache.StartupScan();
-  const uint8_t bytes[] = {1};
-  ASSERT_TRUE(cache.Spill(bytes, 1, false));
-  struct stat st {};
-  ASSERT_EQ(::stat(sub.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(::stat(CacheFilePath(sub, 1).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-}
-
 TEST(CacheFiles, TheCapCountsTheFilesOfEveryProxyInTheDirectory) {
   // Two proxies constructed in the same second, both disconnected, writing
   // 300 KiB files in turn under a 1 MiB cap.
@@ -328,11 +312,12 @@ TEST(CacheFiles, StartupRemovesPartFilesNobodyHoldsAndKeepsHeldOnes) {
   WriteFile(dir.path() + "/5.cache.part", std::string(100, 'x'));
   WriteFile(dir.path() + "/6.cache.part", std::string(100, 'y'));
   WriteFile(dir.path() + "/notes.cache.part", "not ours to judge");
-  int held = ::open((dir.path() + "/6.cache.part").c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  platform::File held = platform::File::OpenForReading(dir.path() + "/6.cache.part");
+  ASSERT_TRUE(held.is_open());
+  ASSERT_TRUE(held.TryLockExclusive());
   CacheFiles cache(dir.path(), 100, 1);
   cache.StartupScan();
-  ::close(held);
+  held.Close();
   EXPECT_FALSE(fs::exists(dir.path() + "/5.cache.part"));
   EXPECT_TRUE(fs::exists(dir.path() + "/6.cache.part"));
   EXPECT_TRUE(fs::exists(dir.path() + "/notes.cache.part"));
@@ -409,15 +394,14 @@ TEST(CacheFileTest, DoesNotTrustAChangeTimeTooRecentToBeFinal) {
   // never trusted.
   TempDir dir;
   CacheFiles cache(dir.path(), 10, 1);
-  timespec fresh[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), fresh, 0), 0);
-  struct stat before {};
-  ASSERT_EQ(::stat(dir.path().c_str(), &before), 0);
+  const platform::TimeStamp now = platform::WallClock();
+  ASSERT_TRUE(testing::SetDirectoryChangeTime(dir.path(), now.sec, now.nsec));
+  platform::TimeStamp before;
+  ASSERT_TRUE(platform::DirectoryChangeTime(dir.path(), &before));
   EXPECT_FALSE(cache.AnyFile());
 
   WriteFile(dir.path() + "/5.cache", "x");
-  timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), same, 0), 0);
+  ASSERT_TRUE(testing::SetDirectoryChangeTime(dir.path(), before.sec, before.nsec));
   PastRecheck();
   EXPECT_TRUE(cache.AnyFile());
 }

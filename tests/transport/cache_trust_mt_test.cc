@@ -14,6 +14,7 @@
 
 #include "VornProxyApi.h"
 #include "support/dev_fixture.h"
+#include "transport/cache_files.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -229,6 +230,20 @@ TEST(SendDataCheck, TakesWholeStreamedWritesOnly) {
   ExpectWritesAndReadsInStep(key, 2);
   EXPECT_EQ(History(*server, "p"), (std::vector<double>{1, 2}));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(CacheFiles, FilesArePrivateToTheUser) {
+  TempDir dir;
+  std::string sub = dir.path() + "/cache";
+  CacheFiles cache(sub, 100, 1);
+  cache.StartupScan();
+  const uint8_t bytes[] = {1};
+  ASSERT_TRUE(cache.Spill(bytes, 1, false));
+  struct stat st {};
+  ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(CacheFilePath(sub, 1).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Connection loss, automatic reconnection with re-login, silent servers, and
 // a call in flight while another thread disposes its key.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "VornProxyApi.h"
+#include "support/os.h"
 #include "support/scripted_peer.h"
 #include "support/wait_until.h"
 #include "transport/connection.h"
@@ -148,17 +148,9 @@ TEST(Reconnect, AnAnswerThatNeverEndsIsATransportFailureBeyondItsBound) {
   SetAnswerBoundsForTesting(kMaxAnswerBytes, kMaxAnswerTime);
 }
 
-size_t OpenDescriptors() {
-  size_t n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
 TEST(Reconnect, RacingConnectsInstallOneSocketAndLeakNone) {
-  dev::Listener listener;
+  if (OpenDescriptors() == 0) GTEST_SKIP() << "sockets are not counted as open descriptors here";
+  platform::Listener listener;
   ASSERT_TRUE(listener.Open("127.0.0.1", 0, nullptr));
   std::string port = std::to_string(listener.port());
   const size_t before = OpenDescriptors();

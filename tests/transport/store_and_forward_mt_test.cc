@@ -2,10 +2,7 @@
 // dropped or spilled to cache files, replayed by the cache thread, kept over
 // a stop. Byte order on the wire against the scripted peer; what arrives in
 // the end against a devserver that is stopped and started again.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +16,7 @@
 
 #include "VornProxyApi.h"
 #include "devserver/status.h"
+#include "platform/files.h"
 #include "support/restartable_server.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -125,17 +123,13 @@ std::vector<double> Range(uint32_t first, uint32_t n) {
 // proxy's replay then leaves the file alone.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  explicit FileLock(const std::string& path) : file_(platform::File::OpenForReading(path)) {
+    EXPECT_TRUE(file_.TryLockExclusive());
   }
-  ~FileLock() { Release(); }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void Release() { file_.Close(); }
 
  private:
-  int fd_;
+  platform::File file_;
 };
 
 TEST(CacheFilesOnTheWire, AWaitingFileHoldsWritesBackAndRequestsLeaveThemInPlace) {

@@ -21,12 +21,27 @@ constexpr uint64_t kQuietNan = 0x7FF8000000000000u;
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// atof, spelled as the strtod it is defined to be (mingw's atof is the old
+// Windows C runtime's, which reads neither INF nor NAN). mingw's strtod also
+// drops the sign of "-NAN"; it is put back, as glibc keeps it.
+double TextToDouble(const char* text) {
+  const double v = std::strtod(text, nullptr);
+  if (!std::isnan(v)) return v;
+  while (*text == ' ') ++text;
+  return *text == '-' ? std::copysign(v, -1.0) : v;
+}
+
 // x * 10^k for -22 <= k <= 22 with one rounding.
 double Scale(double x, int k) { return k >= 0 ? x * kPow10[k] : x / kPow10[-k]; }
 
 }  // namespace
 
 void FormatValueText(double v, char (&out)[kValueTextChars]) {
+  // The sign of a NaN is written by glibc but not by every C library.
+  if (std::isnan(v)) {
+    std::snprintf(out, sizeof out, "%15s", std::signbit(v) ? "-NAN" : "NAN");
+    return;
+  }
   std::snprintf(out, sizeof out, "%15.8G", v);
 }
 
@@ -36,13 +51,13 @@ double ValueTextToDouble(const char* field, size_t field_size) {
   if (n >= sizeof text) n = sizeof text - 1;
   std::memcpy(text, field, n);
   text[n] = '\0';
-  return std::atof(text);
+  return TextToDouble(text);
 }
 
 double RoundToValueTextSlow(double v) {
   char text[kValueTextChars];
   FormatValueText(v, text);
-  return std::atof(text);
+  return TextToDouble(text);
 }
 
 // "%.8G" shows the decimal D nearest to |v| with 8 significant digits, and
