@@ -116,8 +116,8 @@ File File::OpenForReading(const std::string& path) {
   struct stat st {};
   // The name may have been swapped since it was listed: what counts is the
   // file actually opened.
-  if (file.is_open() &&
-      (::fstat(static_cast<int>(file.handle_), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+  if (file.is_open() && (::fstat(static_cast<int>(file.handle_), &st) != 0 ||
+                         !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
     file.Close();
   }
   return file;

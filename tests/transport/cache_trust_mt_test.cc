@@ -14,10 +14,10 @@
 
 #include "VornProxyApi.h"
 #include "support/dev_fixture.h"
-#include "transport/cache_files.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "transport/cache_files.h"
 
 namespace vorn::testing {
 namespace {
