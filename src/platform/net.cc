@@ -16,7 +16,9 @@ namespace vorn::platform {
 // The socket library
 
 namespace {
-std::mutex g_library_mu;
+#ifdef _WIN32
+std::mutex g_library_mu;  // serialises starting and stopping Winsock
+#endif
 std::atomic<bool> g_library_started{false};
 std::atomic<MessageSink> g_message_sink{nullptr};
 }  // namespace
