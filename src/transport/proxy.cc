@@ -58,15 +58,10 @@ bool Proxy::Connect(const char* host, uint16_t port) {
   if (!SocketConnect(socket_, host_text.c_str(), port_text.c_str())) return false;
   {
     MutexLock lock(mu_);
-    // Mapped, not filled: a page costs memory only once a write reaches it.
-    send_ = SendBuffer{};
-    send_.pages = platform::PageBuffer(kSendRegionSize);
-    request_buf_ = platform::PageBuffer(kMaxPacketSize);
-    if (!send_.pages || !request_buf_) {
+    if (!MapBuffersLocked()) {
       SocketClose(socket_);
       return false;
     }
-    framer_.Reset();
     offline_ = false;
     // A new connection starts without a login; the host logs in on it.
     awaiting_login_ = false;
@@ -83,13 +78,19 @@ void Proxy::StartOffline(const uint8_t* replies, size_t size) {
   MutexLock life(lifecycle_mu_);
   StopStarted();
   MutexLock lock(mu_);
+  if (!MapBuffersLocked()) return;
+  framer_.Feed(replies, size);
+  offline_ = true;
+  started_ = true;
+}
+
+bool Proxy::MapBuffersLocked() {
+  // Mapped, not filled: a page costs memory only once a write reaches it.
   send_ = SendBuffer{};
   send_.pages = platform::PageBuffer(kSendRegionSize);
   request_buf_ = platform::PageBuffer(kMaxPacketSize);
   framer_.Reset();
-  framer_.Feed(replies, size);
-  offline_ = true;
-  started_ = true;
+  return send_.pages && request_buf_;
 }
 
 void Proxy::Stop() {

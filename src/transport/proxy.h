@@ -126,6 +126,9 @@ class Proxy {
 
   // Stop's work, with Connect and Stop already serialised.
   void StopStarted() REQUIRES(lifecycle_mu_) EXCLUDES(mu_);
+  // A fresh send buffer, request buffer and framer for a new start. False
+  // when the system has no pages for them.
+  bool MapBuffersLocked() REQUIRES(mu_);
 
   // --- The connection, under the proxy mutex. ---
   int SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) REQUIRES(mu_);
