@@ -12,24 +12,19 @@
 
 #include "base/function_ref.h"
 #include "base/wire.h"
-#include "platform/pages.h"
 #include "transport/packet.h"
+#include "transport/send_buffer.h"
 
 namespace vorn {
 
 class Proxy;
 
-// Streamed writes waiting to be sent fill at most this many bytes: the send
-// buffer of the protocol's description, and the largest cache file.
-inline constexpr uint32_t kSendBufferSize = 1048576;
 // Bytes sent since the last confirmation are kept until the server has
-// proved that it read them (see Proxy): a confirmation is made once this
-// many are unconfirmed, or once the oldest of them is kConfirmInterval old.
-inline constexpr uint32_t kConfirmBytes = 3 * 1048576;
+// proved that it read them (see Proxy): a confirmation is asked for once
+// this many are unconfirmed, or once the oldest of them is kConfirmInterval
+// old.
+inline constexpr uint32_t kConfirmAfterBytes = kSendBufferSize;
 inline constexpr std::chrono::milliseconds kConfirmInterval{300};
-// The pages behind the send buffer: room for the unconfirmed bytes and a
-// full buffer of waiting ones behind them.
-inline constexpr uint32_t kSendRegionSize = kConfirmBytes + kSendBufferSize;
 
 // The bound of one answer: a server that goes on sending packets with the
 // more flag set must not hold the proxy mutex (and with it every call on the
@@ -41,30 +36,6 @@ inline constexpr uint64_t kMaxAnswerBytes = uint64_t{1} << 30;
 inline constexpr std::chrono::seconds kMaxAnswerTime{600};
 // Test hook: lowers both bounds.
 void SetAnswerBoundsForTesting(uint64_t bytes, std::chrono::milliseconds time);
-
-// The streamed writes of a proxy, in one run of pages: first the bytes sent
-// since the last confirmation, then the writes waiting to be sent; both are
-// whole packets in write order. A lost connection puts the unconfirmed bytes
-// back in front of the waiting ones (they are already there), so waiting
-// bytes exceed kSendBufferSize only right after such a loss.
-struct SendBuffer {
-  platform::PageBuffer pages;  // kSendRegionSize bytes while the proxy is started
-  uint32_t sent = 0;           // [0, sent): sent, not yet confirmed
-  uint32_t size = 0;           // [sent, sent + size): waiting
-  uint32_t used = 0;           // the highest end since the pages were given back
-
-  uint8_t* waiting() const { return pages.get() + sent; }
-  // How many more waiting bytes fit.
-  uint32_t room() const {
-    if (size >= kSendBufferSize) return 0;
-    return std::min(kSendBufferSize - size, kSendRegionSize - sent - size);
-  }
-  // Counts `n` bytes just written at waiting() + size.
-  void Grow(uint32_t n) {
-    size += n;
-    used = std::max(used, sent + size);
-  }
-};
 
 class Connection {
  public:
@@ -125,14 +96,14 @@ class Connection {
 
   SendBuffer& send_buffer();
   // Sends the waiting writes when the proxy is connected and no cache file
-  // waits, and confirms the unconfirmed bytes when a confirmation is due:
-  // 0, -1002 or -1003. Otherwise -1002 and the bytes keep waiting. After a
+  // waits, and asks for a confirmation when one is due: 0, -1002 or -1003. Otherwise -1002 and the bytes keep waiting. After a
   // -1002 every byte of the buffer is still kept (put back when it was lost).
   int Deliver();
   // Empties the waiting part of the send buffer to make room: sent when it
   // can go out now, else into cache files (caching on) or dropped (caching
-  // off). False when a cache file cannot be written: the bytes not written
-  // then stay in the buffer. Bytes leave from the front only.
+  // off); the next writes then have a whole kSendBufferSize of room. False
+  // when a cache file cannot be written: the bytes not written then stay in
+  // the buffer. Bytes leave from the front only.
   bool MakeRoom();
 
  private:

@@ -59,6 +59,8 @@ class PacketFramer {
   // Gives the buffer's memory back when no byte is held (a quiet connection).
   void ReleaseMemory();
   bool failed() const { return failed_; }
+  // Some bytes are held that no packet has taken yet.
+  bool holding() const { return end_ > start_; }
 
  private:
   void Grow(size_t needed);

@@ -86,11 +86,11 @@ void Proxy::StartOffline(const uint8_t* replies, size_t size) {
 
 bool Proxy::MapBuffersLocked() {
   // Mapped, not filled: a page costs memory only once a write reaches it.
-  send_ = SendBuffer{};
-  send_.pages = platform::PageBuffer(kSendRegionSize);
+  confirming_ = false;
+  bool mapped = send_.Map();
   request_buf_ = platform::PageBuffer(kMaxPacketSize);
   framer_.Reset();
-  return send_.pages && request_buf_;
+  return mapped && request_buf_;
 }
 
 void Proxy::Stop() {
@@ -117,7 +117,8 @@ void Proxy::StopStarted() {
   // background threads are gone nothing else can touch the socket or buffers.
   MutexLock lock(mu_);
   SocketClose(socket_);
-  send_ = SendBuffer{};
+  send_.Unmap();
+  confirming_ = false;
   request_buf_ = platform::PageBuffer();
   framer_ = PacketFramer();
 }
@@ -140,6 +141,13 @@ bool Proxy::PauseWhileStarted(int ms) {
 // ---- The connection -----------------------------------------------------
 
 int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) {
+  // Answers come in order: the answer to a confirmation asked for earlier is
+  // taken first, so that this request's answer is read as its own. A refused
+  // confirmation does not stop the request (it may be the login).
+  if (confirming_ && TakeConfirmationLocked(true) != VORN_OK &&
+      socket_.load() == platform::kInvalidSocket) {
+    return VORN_E_TRANSPORT;
+  }
   uint8_t* buf = request_buf_.get();
   WireWriter w(buf, kMaxPacketSize);
   w.Zeros(kHeaderSize);
@@ -262,7 +270,7 @@ int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* co
                               {.capacity_status_continues = true});
     // Its answer is a confirmation, as the proxy's own are.
     mu_.AssertHeld();
-    if (answer == VORN_OK) ForgetConfirmedLocked();
+    if (answer == VORN_OK) send_.Confirm(send_.sent_position());
     return answer;
   });
   *count = static_cast<int32_t>(delivered);
@@ -276,106 +284,151 @@ int Proxy::DeliverLocked() {
   // Cache files hold older writes: the buffer waits until they are replayed.
   if (use_cache_ && cache_.AnyFile()) return VORN_E_TRANSPORT;
   using Clock = std::chrono::steady_clock;
-  if (send_.size > 0) {
-    if (send_.sent == 0) unconfirmed_since_ = Clock::now();
+  uint32_t size = 0;
+  while (uint8_t* data = send_.FirstWaiting(&size)) {
+    if (send_.unconfirmed() == 0) unconfirmed_since_ = Clock::now();
     // A failure puts every unconfirmed byte back in front of these.
-    int rc = SendAllLocked(send_.waiting(), send_.size);
+    int rc = SendAllLocked(data, size);
     if (rc != VORN_OK) return rc;
-    send_.sent += send_.size;
-    send_.size = 0;
+    send_.MarkSent();
   }
-  // Confirmed by bytes and by time, so what may have to go again stays
+  // Asked for by bytes and by time, so what may have to go again stays
   // bounded at any speed.
-  const bool due = send_.sent >= kConfirmBytes ||
-                   (send_.sent > 0 && Clock::now() - unconfirmed_since_ >= kConfirmInterval);
-  return due ? ConfirmLocked() : VORN_OK;
+  const uint32_t unconfirmed = send_.unconfirmed();
+  const bool due = unconfirmed >= kConfirmAfterBytes ||
+                   (unconfirmed > 0 && Clock::now() - unconfirmed_since_ >= kConfirmInterval);
+  return due && !confirming_ ? AskConfirmationLocked() : VORN_OK;
 }
 
 bool Proxy::MakeRoomLocked() {
-  // Bytes that can go out now are sent rather than kept.
-  if (DeliverLocked() == VORN_OK) return true;
-  // Bytes already answered "kept" are never dropped for want of a file: they
-  // stay, and the write that finds no room is refused instead.
-  if (use_cache_) return SpillLocked();
-  send_.size = 0;
-  return true;
+  // A confirmation answered meanwhile frees blocks for the writes to come.
+  if (confirming_) TakeConfirmationLocked(false);
+  // Bytes that can go out now are sent rather than kept. Bytes already
+  // answered "kept" are never dropped for want of a file: they stay, and
+  // the write that finds no room is refused instead.
+  if (DeliverLocked() != VORN_OK) {
+    if (use_cache_ && !SpillLocked()) return false;
+    if (!use_cache_) send_.DropWaiting();
+  }
+  if (send_.OpenBlock()) return true;
+  // Every block holds bytes the server has not confirmed yet: wait for it. A
+  // failure puts them back, and they leave as waiting bytes do.
+  if (ConfirmLocked() == VORN_OK && send_.OpenBlock()) return true;
+  if (use_cache_ && !SpillLocked()) return false;
+  if (!use_cache_) send_.DropWaiting();
+  return send_.OpenBlock();
 }
 
 bool Proxy::SpillLocked() {
   const bool disconnected = !IsConnected();
-  uint8_t* at = send_.waiting();
-  uint32_t left = send_.size;
-  while (left > 0) {
-    uint32_t piece = WholePacketsWithin(at, left, kSendBufferSize);
-    if (!cache_.Spill(at, piece, disconnected)) break;
-    at += piece;
-    left -= piece;
+  uint32_t size = 0;
+  while (uint8_t* at = send_.FirstWaiting(&size)) {
+    // A run lies in one block, so it is never more than one file's worth.
+    uint32_t piece = static_cast<uint32_t>(WholePacketsWithin(at, size, kSendBufferSize));
+    if (piece == 0) piece = size;
+    if (!cache_.Spill(at, piece, disconnected)) return false;
+    send_.TakeWaiting(piece);
   }
-  if (left > 0 && at != send_.waiting()) std::memmove(send_.waiting(), at, left);
-  send_.size = left;
-  return left == 0;
+  return true;
 }
 
 int Proxy::ConfirmLocked() {
   Connection c(*this);
+  // Sending takes the answer to a confirmation asked for earlier first.
   int rc = c.Send(Cmd::kPerformanceCheck, 1);
   if (rc == VORN_OK) rc = c.StatusAnswer();
   if (rc == VORN_OK) {
-    ForgetConfirmedLocked();
+    send_.Confirm(send_.sent_position());
     return VORN_OK;
   }
+  RefusedLocked(rc);
+  return VORN_E_TRANSPORT;
+}
+
+int Proxy::AskConfirmationLocked() {
+  const uint64_t position = send_.sent_position();
+  int rc = SendRequestLocked(Cmd::kPerformanceCheck, 1, [](WireWriter&) {});
+  if (rc != VORN_OK) return rc;
+  confirming_ = true;
+  confirm_position_ = position;
+  confirm_asked_ = std::chrono::steady_clock::now();
+  return VORN_OK;
+}
+
+int Proxy::TakeConfirmationLocked(bool wait) {
+  if (!confirming_) return VORN_OK;
+  if (!wait) {
+    int arrived = AnswerArrivedLocked();
+    if (arrived == 0) return VORN_OK;
+    if (arrived < 0) return VORN_E_TRANSPORT;
+  }
+  confirming_ = false;
+  Connection c(*this);
+  int rc = c.StatusAnswer();
+  if (rc != VORN_OK) {
+    RefusedLocked(rc);
+    return VORN_E_TRANSPORT;
+  }
+  send_.Confirm(confirm_position_);
+  // Bytes sent after the request are at most as old as the request.
+  if (send_.unconfirmed() > 0) unconfirmed_since_ = confirm_asked_;
+  return VORN_OK;
+}
+
+int Proxy::AnswerArrivedLocked() {
+  if (framer_.holding() || offline_) return 1;
+  long n = SocketReceiveNow(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
+  if (n > 0) {
+    framer_.Commit(static_cast<size_t>(n));
+    return 1;
+  }
+  if (n == 0) return 0;
+  FailConnectionLocked();
+  return -1;
+}
+
+void Proxy::RefusedLocked(int status) {
   // A transport failure has put the bytes back already. An answer with
   // another status says the server refused what came before it (a server
   // that wants a login refuses streamed writes without one): they wait
   // until a login succeeds.
-  if (socket_.load() != platform::kInvalidSocket) {
-    PutBackLocked();
-    awaiting_login_ = true;
-    LogMessage(
-        "VornProxyApi: the server refused streamed writes (status %d); they wait for a "
-        "login.\n",
-        rc);
-  }
-  return VORN_E_TRANSPORT;
-}
-
-void Proxy::ForgetConfirmedLocked() {
-  if (send_.sent == 0) return;
-  // Normally nothing waits here (a confirmation follows a send).
-  if (send_.size > 0) std::memmove(send_.pages.get(), send_.waiting(), send_.size);
-  send_.sent = 0;
+  if (socket_.load() == platform::kInvalidSocket) return;
+  PutBackLocked();
+  awaiting_login_ = true;
+  LogMessage(
+      "VornProxyApi: the server refused streamed writes (status %d); they wait for a "
+      "login.\n",
+      status);
 }
 
 void Proxy::PutBackLocked() {
   // The unconfirmed bytes lie right in front of the waiting ones.
-  send_.size += send_.sent;
-  send_.sent = 0;
+  send_.PutBack();
+  confirming_ = false;
 }
 
 void Proxy::FinishStreamingLocked() {
-  if (send_.size == 0 && send_.sent == 0) return;
+  if (send_.empty()) return;
   DeliverLocked();
-  if (send_.sent > 0 && socket_.load() != platform::kInvalidSocket) ConfirmLocked();
+  if (send_.unconfirmed() > 0 && socket_.load() != platform::kInvalidSocket) ConfirmLocked();
   PutBackLocked();
-  if (send_.size > 0 && use_cache_) SpillLocked();
-  if (send_.size > 0) {
+  if (use_cache_) SpillLocked();
+  if (uint32_t lost = send_.waiting()) {
     LogMessage("VornProxyApi: %u bytes of streamed writes could neither be delivered nor kept.\n",
-               send_.size);
-    send_.size = 0;
+               lost);
+    send_.DropWaiting();
   }
 }
 
 void Proxy::TendSendBufferLocked() {
   const bool quiet = deliveries_ == deliveries_seen_;
   deliveries_seen_ = deliveries_;
-  if ((send_.size > 0 || send_.sent > 0) && IsConnected()) DeliverLocked();
+  if (confirming_) TakeConfirmationLocked(false);
+  if (!send_.empty() && IsConnected()) DeliverLocked();
   if (!quiet) return;
-  if (send_.size == 0 && send_.sent == 0 && send_.used > 0) {
-    send_.pages.Discard(send_.used);
-    send_.used = 0;
-  }
+  send_.ReleaseIdle();
   // The answers' buffer too: nothing is being read under the mutex.
-  framer_.ReleaseMemory();
+  if (!confirming_) framer_.ReleaseMemory();
 }
 
 // ---- Reconnection -------------------------------------------------------

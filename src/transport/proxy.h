@@ -10,12 +10,17 @@
 // not read with it. So the bytes sent since the last confirmation stay in the
 // send buffer, in front of the waiting writes. A confirmation is a
 // PerformanceCheck round trip: the server reads a connection in order, so its
-// answer proves that everything sent before the request was read. It is made
-// once kConfirmBytes are unconfirmed, once the oldest unconfirmed byte is
-// kConfirmInterval old (by the next write or the background pass), and at
-// stop; a host's own PerformanceCheck confirms as well. When the connection fails the unconfirmed
-// bytes wait again, ahead of the newer writes, and leave again on the next connection (or go to a
-// cache file): packets the server did read then arrive twice, none is lost.
+// answer proves that everything sent before the request was read. The
+// request is sent once kConfirmAfterBytes are unconfirmed, or once the oldest
+// unconfirmed byte is kConfirmInterval old, and the writes go on meanwhile:
+// its answer is taken when the next block of the send buffer is needed, by
+// the background pass, or before the next request on the connection (answers
+// come in order). Only when every block of the send buffer holds unconfirmed
+// bytes does a write wait for the answer. Stop confirms everything; a host's
+// own PerformanceCheck confirms as well. When the connection fails the
+// unconfirmed bytes wait again, ahead of the newer writes, and leave again on
+// the next connection (or go to a cache file): packets the server did read
+// then arrive twice, none is lost.
 //
 // Every use of the connection runs under the proxy mutex through Transact(),
 // which hands the operation a Connection. Requests are built in the request
@@ -148,14 +153,23 @@ class Proxy {
   // each, cut at packet boundaries. False when a file cannot be written; the
   // bytes not written stay waiting.
   bool SpillLocked() REQUIRES(mu_);
-  // The confirmation round trip. 0 forgets the unconfirmed bytes; after a
-  // failure they wait again (a refusal also holds streamed writes back until
-  // a login succeeds).
+  // Confirms every byte sent: the round trip, waited for. 0 forgets the
+  // unconfirmed bytes; after a failure they wait again (a refusal also holds
+  // streamed writes back until a login succeeds).
   int ConfirmLocked() REQUIRES(mu_);
+  // Asks for a confirmation of every byte sent so far without waiting.
+  int AskConfirmationLocked() REQUIRES(mu_);
+  // Takes the answer to the confirmation asked for, if any: with `wait`
+  // false only when it has begun to arrive. 0, or -1002 after a transport
+  // failure or a refusal (the bytes then wait again).
+  int TakeConfirmationLocked(bool wait) REQUIRES(mu_);
+  // 1 when bytes of an answer are there to read, 0 when none are yet, -1 when
+  // the connection failed.
+  int AnswerArrivedLocked() REQUIRES(mu_);
+  // The server refused a confirmation: what it covered was not delivered.
+  void RefusedLocked(int status) REQUIRES(mu_);
   // The unconfirmed bytes wait again, ahead of the waiting writes.
   void PutBackLocked() REQUIRES(mu_);
-  // After a confirmation: the unconfirmed bytes are forgotten.
-  void ForgetConfirmedLocked() REQUIRES(mu_);
   // At stop: every streamed write leaves confirmed, else is kept in a cache
   // file (caching on), else is lost (caching off).
   void FinishStreamingLocked() REQUIRES(mu_);
@@ -202,6 +216,11 @@ class Proxy {
   SendBuffer send_ GUARDED_BY(mu_);
   // When the oldest unconfirmed byte was sent.
   std::chrono::steady_clock::time_point unconfirmed_since_ GUARDED_BY(mu_);
+  // A confirmation asked for and not yet answered: the stream position it
+  // covers and when it was asked for.
+  bool confirming_ GUARDED_BY(mu_) = false;
+  uint64_t confirm_position_ GUARDED_BY(mu_) = 0;
+  std::chrono::steady_clock::time_point confirm_asked_ GUARDED_BY(mu_);
   // Deliveries so far, and as the last background pass saw them: a pass
   // that finds the same number finds a quiet key.
   uint64_t deliveries_ GUARDED_BY(mu_) = 0;

@@ -108,6 +108,16 @@ long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
   return n < 0 ? -1 : n;
 }
 
+long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len) {
+  platform::SocketHandle s = var.load();
+  if (s == platform::kInvalidSocket || buf == nullptr || len == 0) return -1;
+  long got = platform::ReceiveSome(s, buf, len);
+  if (got > 0) return got;
+  if (got < 0 && platform::WouldBlock()) return 0;
+  if (got == 0) platform::SetLastNetError(platform::NetError::kConnectionReset);
+  return -1;
+}
+
 long SocketSend(SocketVar& var, const void* buf, uint32_t len) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;

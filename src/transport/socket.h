@@ -42,6 +42,9 @@ bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t*
 // Bytes received (> 0), 0 when the wait timed out, -1 on error or when the
 // peer closed (last error "connection reset").
 long SocketReceive(SocketVar& var, void* buf, uint32_t len);
+// Bytes already there to receive (> 0), 0 when none are yet (it never
+// waits), -1 on error or when the peer closed.
+long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len);
 // Bytes sent (possibly fewer than asked), 0 when the wait timed out, -1 on error.
 long SocketSend(SocketVar& var, const void* buf, uint32_t len);
 

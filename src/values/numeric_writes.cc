@@ -48,7 +48,7 @@ int SendData(Proxy& proxy, const uint8_t* data, uint32_t length) {
   return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
     if (length > buf.room() && !x.MakeRoom()) return VORN_E_NOT_KEPT;
-    if (length > 0) std::memcpy(buf.waiting() + buf.size, data, length);
+    if (length > 0) std::memcpy(buf.tail(), data, length);
     buf.Grow(length);
     return x.Deliver();
   });

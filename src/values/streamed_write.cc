@@ -13,7 +13,7 @@ namespace {
 // does not fit the room left or one packet.
 bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint32_t n) {
   size_t room = std::min<size_t>(buf.room(), kMaxPacketSize);
-  uint8_t* start = buf.waiting() + buf.size;
+  uint8_t* start = buf.tail();
   WireWriter w(start, room);
   w.Zeros(kHeaderSize);
   op.encode(w, first, n);
@@ -32,11 +32,11 @@ int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count) {
     SendBuffer& buf = x.send_buffer();
     // Where this write's bytes begin among the waiting ones, while they are
     // there. Making room takes bytes from the front only.
-    uint32_t mine = buf.size;
+    uint32_t mine = buf.waiting();
     auto make_room = [&] {
-      uint32_t before = buf.size;
+      uint32_t before = buf.waiting();
       bool made = x.MakeRoom();
-      uint32_t taken = made ? before : before - buf.size;
+      uint32_t taken = made ? before : before - buf.waiting();
       mine = mine > taken ? mine - taken : 0;
       return made;
     };
@@ -55,7 +55,7 @@ int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count) {
       if (!fits) {
         // No cache file can be written: what this write put in the buffer
         // goes again, the older bytes stay, and the host is told.
-        buf.size = mine;
+        buf.KeepWaiting(mine);
         return VORN_E_NOT_KEPT;
       }
       first += n;

@@ -3,6 +3,7 @@
 // request/reply update and delete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "VornProxyApi.h"
 #include "support/scripted_peer.h"
+#include "support/wait_until.h"
 #include "transport/proxy.h"
 
 namespace vorn::testing {
@@ -379,14 +381,20 @@ TEST_F(ValueWireTest, MultiPointNamesOf199CharactersOutgrowTheEstimateSafely) {
     records[i].value = Numeric(i);
   }
   ASSERT_EQ(SendMultiPointBigData(key_, records.data(), 20000), VORN_OK);
-  size_t packets = (20000 + 111) / 112;  // and at least one confirmation
-  ASSERT_TRUE(peer_.WaitForPackets(packets + 1, std::chrono::seconds(20)));
+  const size_t packets = (20000 + 111) / 112;
+  auto is_confirmation = [](const Packet& p) {
+    return p.header.command == static_cast<uint8_t>(Cmd::kPerformanceCheck);
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<Packet> all = peer_.Packets();
+    return all.size() - std::count_if(all.begin(), all.end(), is_confirmation) >= packets;
+  }));
   uint32_t index = 0;
   int confirmations = 0;
   for (const Packet& p : peer_.Packets()) {
-    if (p.header.command == static_cast<uint8_t>(Cmd::kPerformanceCheck)) {
-      // Past 3 MiB unconfirmed the proxy asks the server to confirm: a bare
-      // request between two write packets.
+    if (is_confirmation(p)) {
+      // Once a buffer's worth is unconfirmed the proxy asks the server to
+      // confirm: a bare request between two write packets.
       EXPECT_EQ(p.bytes.size(), kHeaderSize);
       EXPECT_EQ(p.header.reply, 1);
       ++confirmations;
@@ -427,10 +435,13 @@ TEST_F(ValueWireTest, SendDataUpToTheWholeBufferAndNotAByteMore) {
   EXPECT_EQ(SendData(key_, bytes.data(), kSendBufferSize + 1), VORN_E_INVALID_ARGUMENT);
   EXPECT_EQ(SendData(key_, bytes.data(), UINT32_MAX), VORN_E_INVALID_ARGUMENT);
   EXPECT_EQ(SendData(key_, bytes.data(), kSendBufferSize), VORN_OK);
-  ASSERT_TRUE(peer_.WaitForBytes(kSendBufferSize));
+  // A buffer's worth sent asks for a confirmation right behind it.
+  ASSERT_TRUE(peer_.WaitForBytes(kSendBufferSize + kHeaderSize));
   EXPECT_EQ(SendData(key_, nullptr, 0), VORN_OK);  // nothing waits: nothing to send
   std::vector<uint8_t> raw = peer_.RawStream(0);
   bytes.pop_back();
+  std::vector<uint8_t> confirmation = MakePacket(0x47, 1, 0, 0, {}, 1);
+  bytes.insert(bytes.end(), confirmation.begin(), confirmation.end());
   EXPECT_EQ(raw, bytes);
 }
 
