@@ -13,6 +13,7 @@ class CAPABILITY("mutex") Mutex {
  public:
   void lock() ACQUIRE() { mu_.lock(); }
   void unlock() RELEASE() { mu_.unlock(); }
+  bool try_lock() TRY_ACQUIRE(true) { return mu_.try_lock(); }
   // Tells the checker that the caller holds this mutex, where it cannot see
   // so itself (a handle that only exists while the mutex is held).
   void AssertHeld() const ASSERT_CAPABILITY(this) {}

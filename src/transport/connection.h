@@ -23,7 +23,7 @@ class Proxy;
 // proved that it read them (see Proxy): a confirmation is asked for once
 // this many are unconfirmed, or once the oldest of them is kConfirmInterval
 // old.
-inline constexpr uint32_t kConfirmAfterBytes = kSendBufferSize;
+inline constexpr uint32_t kConfirmAfterBytes = 262144;
 inline constexpr std::chrono::milliseconds kConfirmInterval{300};
 
 // The bound of one answer: a server that goes on sending packets with the

@@ -132,6 +132,18 @@ int Proxy::Transact(FunctionRef<int(Connection&)> op) {
   return op(c);
 }
 
+bool Proxy::TryTransact(FunctionRef<int(Connection&)> op) {
+  if (!started_) return false;
+  if (!mu_.try_lock()) return false;
+  // Stop may have begun meanwhile; then there is nothing to do.
+  if (started_) {
+    Connection c(*this);
+    op(c);
+  }
+  mu_.unlock();
+  return true;
+}
+
 bool Proxy::PauseWhileStarted(int ms) {
   MutexLock bg(bg_mu_);
   bg_cv_.wait_for(bg_mu_, std::chrono::milliseconds(ms), [this] { return !started_.load(); });
@@ -284,6 +296,9 @@ int Proxy::DeliverLocked() {
   // Cache files hold older writes: the buffer waits until they are replayed.
   if (use_cache_ && cache_.AnyFile()) return VORN_E_TRANSPORT;
   using Clock = std::chrono::steady_clock;
+  // An answered confirmation lets the open block start again from its front
+  // while it is still in the cache.
+  if (confirming_ && TakeConfirmationLocked(false) != VORN_OK) return VORN_E_TRANSPORT;
   uint32_t size = 0;
   while (uint8_t* data = send_.FirstWaiting(&size)) {
     if (send_.unconfirmed() == 0) unconfirmed_since_ = Clock::now();
@@ -495,36 +510,49 @@ bool Proxy::TryReconnect(bool* refused) {
 // ---- The background pass -------------------------------------------------
 
 void Proxy::BackgroundLoop() {
+  int busy = 0;
   do {
-    if (use_cache_) ReplayCacheFiles();
-    Transact([&](Connection&) {
-      mu_.AssertHeld();
-      TendSendBufferLocked();
-      return VORN_OK;
-    });
+    busy = BackgroundPass(busy >= kMaxBusyPasses) ? 0 : busy + 1;
   } while (PauseWhileStarted(kBackgroundPauseMs));
 }
 
-void Proxy::ReplayCacheFiles() {
-  if (!IsConnected()) return;
+bool Proxy::BackgroundPass(bool wait) {
+  if (use_cache_ && !ReplayCacheFiles(wait)) return false;
+  auto tend = [&](Connection&) {
+    mu_.AssertHeld();
+    TendSendBufferLocked();
+    return VORN_OK;
+  };
+  if (wait) return Transact(tend), true;
+  return TryTransact(tend);
+}
+
+bool Proxy::ReplayCacheFiles(bool wait) {
+  if (!IsConnected()) return true;
   std::vector<CacheFile> files;
-  Transact([&](Connection&) {
+  auto list = [&](Connection&) {
     mu_.AssertHeld();
     files = cache_.ListAndRecount();
     return VORN_OK;
-  });
-  if (files.empty()) return;
+  };
+  if (wait) {
+    Transact(list);
+  } else if (!TryTransact(list)) {
+    return false;
+  }
+  if (files.empty()) return true;
   // Only while there is something to replay.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
   for (const CacheFile& file : files) {
-    if (!IsConnected()) return;
+    if (!IsConnected()) return true;
     int rc = Transact([&](Connection&) {
       mu_.AssertHeld();
       return ReplayFileLocked(file, chunk.get());
     });
     // A transport failure, or the proxy is stopping: the rest waits.
-    if (rc != VORN_OK) return;
+    if (rc != VORN_OK) return true;
   }
+  return true;
 }
 
 int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {

@@ -72,6 +72,9 @@ namespace vorn {
 inline constexpr int kMaxTimeouts = 5;
 // How often the background threads look at the proxy.
 inline constexpr int kBackgroundPauseMs = 300;
+// A background pass that finds the key busy this many times in a row waits
+// for it the next time.
+inline constexpr int kMaxBusyPasses = 3;
 // After a refused re-login the pause doubles up to this, so a changed
 // password is not tried every 300 ms.
 inline constexpr int kMaxReloginPauseMs = 5000;
@@ -107,6 +110,9 @@ class Proxy {
 
   // Runs `op` under the proxy mutex; -1001 when the proxy is not started.
   int Transact(FunctionRef<int(Connection&)> op) EXCLUDES(mu_);
+  // The same, but only if the mutex is free at once: false when it was not
+  // (another thread is using the key) and `op` did not run.
+  bool TryTransact(FunctionRef<int(Connection&)> op) EXCLUDES(mu_);
 
   int Login(const char* user, const char* password) EXCLUDES(mu_);
   int PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) EXCLUDES(mu_);
@@ -188,9 +194,16 @@ class Proxy {
   // The background thread: every 300 ms while started, a pass that replays
   // the cache files (caching on) and tends the send buffer.
   void BackgroundLoop() EXCLUDES(mu_);
+  // One pass. It does not wait for a key in use: a host that is writing
+  // sends, asks for confirmations and takes their answers itself, and
+  // waiting for the mutex of a key written without pause costs each of its
+  // writes a wake-up. Only after kMaxBusyPasses passes in a row found the key
+  // busy does a pass wait, so cache files still leave. False when skipped.
+  bool BackgroundPass(bool wait) EXCLUDES(mu_);
   // One replay pass: while connected, every cache file in the order of their
   // numbers, each under the proxy mutex; ends at the first transport failure.
-  void ReplayCacheFiles() EXCLUDES(mu_);
+  // False when the key was busy and `wait` is false.
+  bool ReplayCacheFiles(bool wait) EXCLUDES(mu_);
   // Sends one file in chunks, then confirms that the server has read it and
   // deletes it. 0 when delivered or skipped (it cannot be opened, or another
   // proxy is replaying it), else the transport code; the file then stays

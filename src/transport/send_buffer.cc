@@ -4,6 +4,13 @@
 #include <cstring>
 
 namespace vorn {
+namespace {
+
+// At most this many waiting bytes are moved to let the open block start
+// again at its front.
+constexpr uint32_t kRestartBytes = 65536;
+
+}  // namespace
 
 bool SendBuffer::Map() {
   Unmap();
@@ -160,10 +167,16 @@ void SendBuffer::Tidy() {
   }
   count_ = kept;
   Block& b = open();
-  if (b.begin == b.end && b.end > 0) {
-    // Nothing left in the open block: the next writes start at its front.
-    b.position += b.end;
-    b.begin = b.sent = b.end = 0;
+  // Once nothing in the open block waits for a confirmation, the next writes
+  // start again at its front (the pages there are the likeliest still in
+  // the cache), taking along a few waiting bytes if need be.
+  const uint32_t waiting_here = b.end - b.sent;
+  if (b.begin == b.sent && b.begin > 0 && waiting_here <= kRestartBytes) {
+    uint8_t* front = data(order_[count_ - 1]);
+    std::memmove(front, front + b.sent, waiting_here);
+    b.position += b.sent;
+    b.begin = b.sent = 0;
+    b.end = waiting_here;
   }
 }
 
