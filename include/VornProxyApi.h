@@ -506,10 +506,10 @@ VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, 
  * file) and leave with a later write or the background replay: do not send
  * them again. A buffer that would overflow goes to a new cache file
  * (caching on) or is dropped (caching off). Sent bytes are kept until the
- * server has confirmed reading them (a PerformanceCheck round trip every
- * 3 MiB or 300 ms, and at DisposeKey); a lost connection sends them again,
- * so with caching on no value answered VORN_OK or VORN_E_TRANSPORT is lost
- * across server losses, and a few may arrive twice.
+ * server has confirmed reading them (a PerformanceCheck round trip asked for
+ * every 512 KiB and every 300 ms, and at DisposeKey); a lost connection
+ * sends them again, so with caching on no value answered VORN_OK or
+ * VORN_E_TRANSPORT is lost across server losses, and a few may arrive twice.
  *
  * Common to all value writes:
  *  - count 0 returns VORN_OK at once, whatever the proxy's state;

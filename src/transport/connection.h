@@ -20,11 +20,12 @@ namespace vorn {
 class Proxy;
 
 // Bytes sent since the last confirmation are kept until the server has
-// proved that it read them (see Proxy): a confirmation is asked for once
-// this many are unconfirmed, or once the oldest of them is kConfirmInterval
-// old.
-inline constexpr uint32_t kConfirmAfterBytes = 262144;
-inline constexpr std::chrono::milliseconds kConfirmInterval{300};
+// proved that it read them (see Proxy): a write asks for a confirmation once
+// this many are unconfirmed (the background pass asks for one when bytes
+// sent before its previous pass are still unconfirmed), and looks for the answer once
+// kConfirmLookBytes more have gone out behind the request.
+inline constexpr uint32_t kConfirmAfterBytes = 524288;
+inline constexpr uint32_t kConfirmLookBytes = 65536;
 
 // The bound of one answer: a server that goes on sending packets with the
 // more flag set must not hold the proxy mutex (and with it every call on the
@@ -96,8 +97,9 @@ class Connection {
 
   SendBuffer& send_buffer();
   // Sends the waiting writes when the proxy is connected and no cache file
-  // waits, and asks for a confirmation when one is due: 0, -1002 or -1003. Otherwise -1002 and the bytes keep waiting. After a
-  // -1002 every byte of the buffer is still kept (put back when it was lost).
+  // waits, and asks for a confirmation when one is due: 0, -1002 or -1003. Otherwise -1002 and the
+  // bytes keep waiting. After a -1002 every byte of the buffer is still kept (put back when it was
+  // lost).
   int Deliver();
   // Empties the waiting part of the send buffer to make room: sent when it
   // can go out now, else into cache files (caching on) or dropped (caching

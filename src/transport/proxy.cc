@@ -87,6 +87,7 @@ void Proxy::StartOffline(const uint8_t* replies, size_t size) {
 bool Proxy::MapBuffersLocked() {
   // Mapped, not filled: a page costs memory only once a write reaches it.
   confirming_ = false;
+  pass_position_ = 0;
   bool mapped = send_.Map();
   request_buf_ = platform::PageBuffer(kMaxPacketSize);
   framer_.Reset();
@@ -295,24 +296,25 @@ int Proxy::DeliverLocked() {
   if (!IsConnected()) return VORN_E_TRANSPORT;
   // Cache files hold older writes: the buffer waits until they are replayed.
   if (use_cache_ && cache_.AnyFile()) return VORN_E_TRANSPORT;
-  using Clock = std::chrono::steady_clock;
   // An answered confirmation lets the open block start again from its front
-  // while it is still in the cache.
-  if (confirming_ && TakeConfirmationLocked(false) != VORN_OK) return VORN_E_TRANSPORT;
+  // while it is still in the cache. Looked for once the writes behind the
+  // request have given the server time to answer, so that a look seldom
+  // finds nothing.
+  if (confirming_ && send_.sent_position() - confirm_position_ >= kConfirmLookBytes &&
+      TakeConfirmationLocked(false) != VORN_OK) {
+    return VORN_E_TRANSPORT;
+  }
   uint32_t size = 0;
   while (uint8_t* data = send_.FirstWaiting(&size)) {
-    if (send_.unconfirmed() == 0) unconfirmed_since_ = Clock::now();
     // A failure puts every unconfirmed byte back in front of these.
     int rc = SendAllLocked(data, size);
     if (rc != VORN_OK) return rc;
     send_.MarkSent();
   }
-  // Asked for by bytes and by time, so what may have to go again stays
-  // bounded at any speed.
-  const uint32_t unconfirmed = send_.unconfirmed();
-  const bool due = unconfirmed >= kConfirmAfterBytes ||
-                   (unconfirmed > 0 && Clock::now() - unconfirmed_since_ >= kConfirmInterval);
-  return due && !confirming_ ? AskConfirmationLocked() : VORN_OK;
+  // Asked for by bytes here, and by time by the background pass, so what may
+  // have to go again stays bounded at any speed.
+  return send_.unconfirmed() >= kConfirmAfterBytes && !confirming_ ? AskConfirmationLocked()
+                                                                   : VORN_OK;
 }
 
 bool Proxy::MakeRoomLocked() {
@@ -366,7 +368,6 @@ int Proxy::AskConfirmationLocked() {
   if (rc != VORN_OK) return rc;
   confirming_ = true;
   confirm_position_ = position;
-  confirm_asked_ = std::chrono::steady_clock::now();
   return VORN_OK;
 }
 
@@ -385,8 +386,6 @@ int Proxy::TakeConfirmationLocked(bool wait) {
     return VORN_E_TRANSPORT;
   }
   send_.Confirm(confirm_position_);
-  // Bytes sent after the request are at most as old as the request.
-  if (send_.unconfirmed() > 0) unconfirmed_since_ = confirm_asked_;
   return VORN_OK;
 }
 
@@ -439,7 +438,14 @@ void Proxy::TendSendBufferLocked() {
   const bool quiet = deliveries_ == deliveries_seen_;
   deliveries_seen_ = deliveries_;
   if (confirming_) TakeConfirmationLocked(false);
-  if (!send_.empty() && IsConnected()) DeliverLocked();
+  // Bytes that were sent before the last pass and are still unconfirmed are
+  // a pause old: a confirmation is asked for them (and all behind them).
+  const uint64_t seen = pass_position_;
+  pass_position_ = send_.sent_position();
+  if (!send_.empty() && IsConnected() && DeliverLocked() == VORN_OK && !confirming_ &&
+      send_.UnconfirmedBefore(seen)) {
+    AskConfirmationLocked();
+  }
   if (!quiet) return;
   send_.ReleaseIdle();
   // The answers' buffer too: nothing is being read under the mutex.

@@ -11,16 +11,17 @@
 // send buffer, in front of the waiting writes. A confirmation is a
 // PerformanceCheck round trip: the server reads a connection in order, so its
 // answer proves that everything sent before the request was read. The
-// request is sent once kConfirmAfterBytes are unconfirmed, or once the oldest
-// unconfirmed byte is kConfirmInterval old, and the writes go on meanwhile:
-// its answer is taken when the next block of the send buffer is needed, by
-// the background pass, or before the next request on the connection (answers
-// come in order). Only when every block of the send buffer holds unconfirmed
-// bytes does a write wait for the answer. Stop confirms everything; a host's
-// own PerformanceCheck confirms as well. When the connection fails the
-// unconfirmed bytes wait again, ahead of the newer writes, and leave again on
-// the next connection (or go to a cache file): packets the server did read
-// then arrive twice, none is lost.
+// request is sent once kConfirmAfterBytes are unconfirmed, and by the
+// background pass when bytes sent before its previous pass are still
+// unconfirmed (so no byte stays unconfirmed for much more than two passes),
+// and the writes go on
+// meanwhile: its answer is taken by a later write, when the next block of the
+// send buffer is needed, by the background pass, or before the next request
+// on the connection (answers come in order). Only when every block of the
+// send buffer holds unconfirmed bytes does a write wait for the answer. Stop confirms everything; a
+// host's own PerformanceCheck confirms as well. When the connection fails the unconfirmed bytes
+// wait again, ahead of the newer writes, and leave again on the next connection (or go to a cache
+// file): packets the server did read then arrive twice, none is lost.
 //
 // Every use of the connection runs under the proxy mutex through Transact(),
 // which hands the operation a Connection. Requests are built in the request
@@ -227,13 +228,12 @@ class Proxy {
   std::string user_ GUARDED_BY(mu_);
   std::string password_ GUARDED_BY(mu_);
   SendBuffer send_ GUARDED_BY(mu_);
-  // When the oldest unconfirmed byte was sent.
-  std::chrono::steady_clock::time_point unconfirmed_since_ GUARDED_BY(mu_);
-  // A confirmation asked for and not yet answered: the stream position it
-  // covers and when it was asked for.
+  // A confirmation asked for and not yet answered, and the stream position
+  // it covers.
   bool confirming_ GUARDED_BY(mu_) = false;
   uint64_t confirm_position_ GUARDED_BY(mu_) = 0;
-  std::chrono::steady_clock::time_point confirm_asked_ GUARDED_BY(mu_);
+  // The stream position the last background pass had sent up to.
+  uint64_t pass_position_ GUARDED_BY(mu_) = 0;
   // Deliveries so far, and as the last background pass saw them: a pass
   // that finds the same number finds a quiet key.
   uint64_t deliveries_ GUARDED_BY(mu_) = 0;

@@ -6,8 +6,8 @@
 namespace vorn {
 namespace {
 
-// At most this many waiting bytes are moved to let the open block start
-// again at its front.
+// At most this many bytes are moved to let the open block start again at its
+// front.
 constexpr uint32_t kRestartBytes = 65536;
 
 }  // namespace
@@ -70,6 +70,14 @@ uint64_t SendBuffer::sent_position() const {
     p = std::max(p, b.position + b.sent);
   }
   return p;
+}
+
+bool SendBuffer::UnconfirmedBefore(uint64_t position) const {
+  for (uint32_t i = 0; i < count_; ++i) {
+    const Block& b = blocks_[order_[i]];
+    if (b.sent > b.begin && b.position + b.begin < position) return true;
+  }
+  return false;
 }
 
 uint8_t* SendBuffer::FirstWaiting(uint32_t* size) const {
@@ -167,16 +175,17 @@ void SendBuffer::Tidy() {
   }
   count_ = kept;
   Block& b = open();
-  // Once nothing in the open block waits for a confirmation, the next writes
-  // start again at its front (the pages there are the likeliest still in
-  // the cache), taking along a few waiting bytes if need be.
-  const uint32_t waiting_here = b.end - b.sent;
-  if (b.begin == b.sent && b.begin > 0 && waiting_here <= kRestartBytes) {
+  // Once a confirmation has freed most of the open block, the next writes
+  // start again at its front, where the pages are the likeliest still in the
+  // cache: the few bytes it still holds move there, in order.
+  const uint32_t live = b.end - b.begin;
+  if (b.begin > 0 && live <= kRestartBytes && live < b.begin) {
     uint8_t* front = data(order_[count_ - 1]);
-    std::memmove(front, front + b.sent, waiting_here);
-    b.position += b.sent;
-    b.begin = b.sent = 0;
-    b.end = waiting_here;
+    std::memmove(front, front + b.begin, live);
+    b.position += b.begin;
+    b.sent -= b.begin;
+    b.end = live;
+    b.begin = 0;
   }
 }
 

@@ -49,9 +49,11 @@ class SendBuffer {
 
   // --- For the proxy. ---
 
-  bool empty() const;                  // nothing sent unconfirmed, nothing waiting
-  uint32_t unconfirmed() const;        // bytes sent and not yet confirmed
-  uint64_t sent_position() const;      // the stream position just past the last sent byte
+  bool empty() const;              // nothing sent unconfirmed, nothing waiting
+  uint32_t unconfirmed() const;    // bytes sent and not yet confirmed
+  uint64_t sent_position() const;  // the stream position just past the last sent byte
+  // Some byte sent before stream position `position` is still unconfirmed.
+  bool UnconfirmedBefore(uint64_t position) const;
   // The first run of waiting bytes (in one block): null when none waits.
   uint8_t* FirstWaiting(uint32_t* size) const;
   // That run was sent whole; it waits for a confirmation now.
@@ -74,7 +76,7 @@ class SendBuffer {
   struct Block {
     uint64_t position = 0;  // stream position of the block's first byte
     uint32_t begin = 0, sent = 0, end = 0;
-    uint32_t touched = 0;   // highest end since its pages were given back
+    uint32_t touched = 0;  // highest end since its pages were given back
   };
   Block& open() { return blocks_[order_[count_ - 1]]; }
   const Block& open() const { return blocks_[order_[count_ - 1]]; }
