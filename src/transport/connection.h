@@ -25,7 +25,7 @@ class Proxy;
 // sent before its previous pass are still unconfirmed), and looks for the answer once
 // kConfirmLookBytes more have gone out behind the request.
 inline constexpr uint32_t kConfirmAfterBytes = 524288;
-inline constexpr uint32_t kConfirmLookBytes = 65536;
+inline constexpr uint32_t kConfirmLookBytes = 32768;
 
 // The bound of one answer: a server that goes on sending packets with the
 // more flag set must not hold the proxy mutex (and with it every call on the

@@ -8,7 +8,7 @@ namespace {
 
 // At most this many bytes are moved to let the open block start again at its
 // front.
-constexpr uint32_t kRestartBytes = 65536;
+constexpr uint32_t kRestartBytes = 196608;
 
 }  // namespace
 
