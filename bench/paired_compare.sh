@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Compares two or more builds of a Google Benchmark program on a noisy
+# machine: the programs run in turn, round after round, so that each round's
+# runs see the same machine, and the figure is the median over the rounds of
+# each round's time ratio against the first program.
+#
+#   bench/paired_compare.sh ROUNDS FILTER base=PATH other=PATH...
+#   bench/paired_compare.sh 10 'BM_Library' \
+#       before=/tmp/before/bench/values_bench after=build/normal/bench/values_bench
+#
+# Prints, per benchmark, "median [lower quartile, upper quartile]" of
+# (other's time / base's time); below 1 is faster.
+set -euo pipefail
+rounds=$1 filter=$2
+shift 2
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for round in $(seq "$rounds"); do
+  for named in "$@"; do
+    "${named#*=}" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+      --benchmark_min_time=0.2 --benchmark_out="$out/${named%%=*}.$round.json" \
+      --benchmark_out_format=json >/dev/null 2>&1
+  done
+done
+python3 - "$out" "$rounds" "$@" <<'EOF'
+import collections, json, statistics, sys
+out, rounds, names = sys.argv[1], int(sys.argv[2]), [a.split("=")[0] for a in sys.argv[3:]]
+def load(name, r):
+    times = collections.defaultdict(list)
+    for b in json.load(open(f"{out}/{name}.{r}.json"))["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            times[b["run_name"]].append(b["real_time"])
+    return {k: statistics.median(v) for k, v in times.items()}
+base = names[0]
+for name in names[1:]:
+    ratios = collections.defaultdict(list)
+    for r in range(1, rounds + 1):
+        a, b = load(base, r), load(name, r)
+        for k in a:
+            if k in b:
+                ratios[k].append(b[k] / a[k])
+    print(f"{name} time / {base} time, median [quartiles] of {rounds} rounds:")
+    for k in sorted(ratios):
+        v = sorted(ratios[k])
+        q = statistics.quantiles(v, n=4) if len(v) > 1 else [v[0]] * 3
+        print(f"  {k:44} {statistics.median(v):.3f} [{q[0]:.3f} {q[2]:.3f}]")
+EOF
