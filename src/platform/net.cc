@@ -220,6 +220,21 @@ SocketHandle OpenStreamSocket() {
   return s;
 }
 
+namespace {
+
+bool ConnectedToItself(SocketHandle s) {
+  sockaddr_in local{}, peer{};
+  sys::AddressLength local_length = sizeof local, peer_length = sizeof peer;
+  if (::getsockname(sys::Native(s), reinterpret_cast<sockaddr*>(&local), &local_length) != 0 ||
+      ::getpeername(sys::Native(s), reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) {
+    return false;
+  }
+  return local.sin_family == AF_INET && peer.sin_family == AF_INET &&
+         local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
+}  // namespace
+
 bool ConnectWithTimeout(SocketHandle s, const uint8_t* address, size_t length, int timeout_ms) {
   if (!sys::SetNonBlocking(s, true)) return false;
   int rc = ::connect(sys::Native(s), reinterpret_cast<const sockaddr*>(address),
@@ -243,6 +258,14 @@ bool ConnectWithTimeout(SocketHandle s, const uint8_t* address, size_t length, i
       sys::SetErrorCode(err);
       return false;
     }
+  }
+  // A connect to a port of this machine where nobody listens can meet
+  // itself: the system may pick that very port as the local end, and the
+  // socket is then connected to itself, echoing every request back as its
+  // answer and holding the port a server restarting there needs.
+  if (ConnectedToItself(s)) {
+    sys::SetErrorCode(sys::kConnectionReset);
+    return false;
   }
   // The socket stays non-blocking: every send and receive tries first and
   // waits for readiness only when nothing could move (Winsock has no
