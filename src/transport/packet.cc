@@ -14,15 +14,4 @@ const char* CommandName(uint8_t code) {
   }
 }
 
-size_t WholePacketsWithin(const uint8_t* data, size_t size, size_t limit) {
-  if (size <= limit) return size;
-  size_t cut = 0;
-  while (size - cut >= kHeaderSize) {
-    size_t length = DecodeFixed16(data + cut + 8);
-    if (length < kHeaderSize || cut + length > limit) break;
-    cut += length;
-  }
-  return cut > 0 ? cut : limit;
-}
-
 }  // namespace vorn

@@ -65,12 +65,6 @@ inline PacketHeader DecodeHeader(const uint8_t* in) {
   return h;
 }
 
-// The longest prefix of `data` that is whole packets and at most `limit`
-// bytes long, read by the packets' own lengths: how a run of streamed writes
-// is cut into cache files. Bytes that are not packets (a length below 12, or
-// one running past the data) are cut at `limit`.
-size_t WholePacketsWithin(const uint8_t* data, size_t size, size_t limit);
-
 // The command table: code, name. Several operations that differ only in how
 // the reply is treated share one code.
 #define VORN_COMMANDS(X)                 \

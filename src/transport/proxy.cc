@@ -133,7 +133,11 @@ int Proxy::Transact(FunctionRef<int(Connection&)> op) {
   return op(c);
 }
 
-bool Proxy::TryTransact(FunctionRef<int(Connection&)> op) {
+bool Proxy::TryTransact(FunctionRef<int(Connection&)> op, bool wait) {
+  if (wait) {
+    Transact(op);
+    return true;
+  }
   if (!started_) return false;
   if (!mu_.try_lock()) return false;
   // Stop may have begun meanwhile; then there is nothing to do.
@@ -157,8 +161,7 @@ int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWrite
   // Answers come in order: the answer to a confirmation asked for earlier is
   // taken first, so that this request's answer is read as its own. A refused
   // confirmation does not stop the request (it may be the login).
-  if (confirming_ && TakeConfirmationLocked(true) != VORN_OK &&
-      socket_.load() == platform::kInvalidSocket) {
+  if (TakeConfirmationLocked(true) != VORN_OK && socket_.load() == platform::kInvalidSocket) {
     return VORN_E_TRANSPORT;
   }
   uint8_t* buf = request_buf_.get();
@@ -319,7 +322,7 @@ int Proxy::DeliverLocked() {
 
 bool Proxy::MakeRoomLocked() {
   // A confirmation answered meanwhile frees blocks for the writes to come.
-  if (confirming_) TakeConfirmationLocked(false);
+  TakeConfirmationLocked(false);
   // Bytes that can go out now are sent rather than kept. Bytes already
   // answered "kept" are never dropped for want of a file: they stay, and
   // the write that finds no room is refused instead.
@@ -340,34 +343,24 @@ bool Proxy::SpillLocked() {
   const bool disconnected = !IsConnected();
   uint32_t size = 0;
   while (uint8_t* at = send_.FirstWaiting(&size)) {
-    // A run lies in one block, so it is never more than one file's worth.
-    uint32_t piece = static_cast<uint32_t>(WholePacketsWithin(at, size, kSendBufferSize));
-    if (piece == 0) piece = size;
-    if (!cache_.Spill(at, piece, disconnected)) return false;
-    send_.TakeWaiting(piece);
+    // A run lies in one block: whole packets, never more than one file's worth.
+    if (!cache_.Spill(at, size, disconnected)) return false;
+    send_.TakeWaiting(size);
   }
   return true;
 }
 
 int Proxy::ConfirmLocked() {
-  Connection c(*this);
-  // Sending takes the answer to a confirmation asked for earlier first.
-  int rc = c.Send(Cmd::kPerformanceCheck, 1);
-  if (rc == VORN_OK) rc = c.StatusAnswer();
-  if (rc == VORN_OK) {
-    send_.Confirm(send_.sent_position());
-    return VORN_OK;
-  }
-  RefusedLocked(rc);
-  return VORN_E_TRANSPORT;
+  return AskConfirmationLocked() == VORN_OK ? TakeConfirmationLocked(true) : VORN_E_TRANSPORT;
 }
 
 int Proxy::AskConfirmationLocked() {
-  const uint64_t position = send_.sent_position();
+  // Sending takes the answer to a confirmation asked for earlier first;
+  // nothing streamed leaves meanwhile, so the position is the request's.
   int rc = SendRequestLocked(Cmd::kPerformanceCheck, 1, [](WireWriter&) {});
   if (rc != VORN_OK) return rc;
   confirming_ = true;
-  confirm_position_ = position;
+  confirm_position_ = send_.sent_position();
   return VORN_OK;
 }
 
@@ -437,7 +430,7 @@ void Proxy::FinishStreamingLocked() {
 void Proxy::TendSendBufferLocked() {
   const bool quiet = deliveries_ == deliveries_seen_;
   deliveries_seen_ = deliveries_;
-  if (confirming_) TakeConfirmationLocked(false);
+  TakeConfirmationLocked(false);
   // Bytes that were sent before the last pass and are still unconfirmed are
   // a pause old: a confirmation is asked for them (and all behind them).
   const uint64_t seen = pass_position_;
@@ -449,7 +442,7 @@ void Proxy::TendSendBufferLocked() {
   if (!quiet) return;
   send_.ReleaseIdle();
   // The answers' buffer too: nothing is being read under the mutex.
-  if (!confirming_) framer_.ReleaseMemory();
+  framer_.ReleaseMemory();
 }
 
 // ---- Reconnection -------------------------------------------------------
@@ -524,28 +517,26 @@ void Proxy::BackgroundLoop() {
 
 bool Proxy::BackgroundPass(bool wait) {
   if (use_cache_ && !ReplayCacheFiles(wait)) return false;
-  auto tend = [&](Connection&) {
-    mu_.AssertHeld();
-    TendSendBufferLocked();
-    return VORN_OK;
-  };
-  if (wait) return Transact(tend), true;
-  return TryTransact(tend);
+  return TryTransact(
+      [&](Connection&) {
+        mu_.AssertHeld();
+        TendSendBufferLocked();
+        return VORN_OK;
+      },
+      wait);
 }
 
 bool Proxy::ReplayCacheFiles(bool wait) {
   if (!IsConnected()) return true;
   std::vector<CacheFile> files;
-  auto list = [&](Connection&) {
-    mu_.AssertHeld();
-    files = cache_.ListAndRecount();
-    return VORN_OK;
-  };
-  if (wait) {
-    Transact(list);
-  } else if (!TryTransact(list)) {
-    return false;
-  }
+  const bool listed = TryTransact(
+      [&](Connection&) {
+        mu_.AssertHeld();
+        files = cache_.ListAndRecount();
+        return VORN_OK;
+      },
+      wait);
+  if (!listed) return false;
   if (files.empty()) return true;
   // Only while there is something to replay.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);

@@ -112,8 +112,9 @@ class Proxy {
   // Runs `op` under the proxy mutex; -1001 when the proxy is not started.
   int Transact(FunctionRef<int(Connection&)> op) EXCLUDES(mu_);
   // The same, but only if the mutex is free at once: false when it was not
-  // (another thread is using the key) and `op` did not run.
-  bool TryTransact(FunctionRef<int(Connection&)> op) EXCLUDES(mu_);
+  // (another thread is using the key) and `op` did not run. With `wait` it
+  // waits for the mutex as Transact does.
+  bool TryTransact(FunctionRef<int(Connection&)> op, bool wait = false) EXCLUDES(mu_);
 
   int Login(const char* user, const char* password) EXCLUDES(mu_);
   int PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) EXCLUDES(mu_);
