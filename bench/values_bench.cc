@@ -25,10 +25,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -39,7 +41,6 @@
 #include "platform/files.h"
 #include "transport/cache_files.h"
 #include "transport/packet.h"
-#include "transport/packet_framer.h"
 #include "transport/proxy.h"
 #include "values/value_writes.h"
 
@@ -58,26 +59,46 @@ int ListenLoopback(uint16_t* port) {
   return fd;
 }
 
-// Reads one connection to its end. Streamed writes are handed to `keep`;
-// a request (the library's confirmation) is answered with an empty packet of
-// status 0, as a server answers it once it has read everything before it.
+// Reads one connection to its end, as fast as a plain discarding reader:
+// every receive lands at the front of one buffer, and packets are followed
+// by their headers in place, never copied. Streamed writes are handed to
+// `keep` piece by piece; a request (the library's confirmation) is answered
+// with an empty packet of status 0, as a server answers it once it has read
+// everything before it.
 void Serve(int fd, const std::function<void(const uint8_t*, size_t)>& keep) {
-  vorn::PacketFramer framer;
-  vorn::PacketView packet;
+  std::vector<uint8_t> buf(1 << 20);
+  uint8_t header[vorn::kHeaderSize];
+  size_t have = 0;    // bytes of the next header gathered so far
+  size_t body = 0;    // body bytes of the current packet still to come
+  bool kept = false;  // the current packet is a streamed write
   for (;;) {
-    uint8_t* space = framer.Space(1 << 20);
-    ssize_t got = ::recv(fd, space, 1 << 20, 0);
+    ssize_t got = ::recv(fd, buf.data(), buf.size(), 0);
     if (got <= 0) break;
-    framer.Commit(static_cast<size_t>(got));
-    for (vorn::PacketFramer::Result r;
-         (r = framer.Next(&packet)) != vorn::PacketFramer::Result::kNeedMore;) {
-      if (r == vorn::PacketFramer::Result::kMalformed) std::abort();
-      if (packet.header.reply == 0) {
-        if (keep) keep(packet.bytes, packet.size);
+    for (size_t at = 0; at < static_cast<size_t>(got);) {
+      const size_t left = static_cast<size_t>(got) - at;
+      if (body > 0) {
+        size_t n = std::min(body, left);
+        if (kept && keep) keep(buf.data() + at, n);
+        body -= n;
+        at += n;
+        continue;
+      }
+      size_t n = std::min(vorn::kHeaderSize - have, left);
+      std::memcpy(header + have, buf.data() + at, n);
+      have += n;
+      at += n;
+      if (have < vorn::kHeaderSize) continue;
+      have = 0;
+      vorn::PacketHeader h = vorn::DecodeHeader(header);
+      if (h.length < vorn::kHeaderSize) std::abort();
+      body = h.length - vorn::kHeaderSize;
+      kept = h.reply == 0;
+      if (kept) {
+        if (keep) keep(header, sizeof header);
         continue;
       }
       vorn::PacketHeader answer;
-      answer.command = packet.header.command;
+      answer.command = h.command;
       answer.reply = 1;
       uint8_t bytes[vorn::kHeaderSize];
       vorn::EncodeHeader(answer, bytes);
