@@ -304,6 +304,14 @@ long SendSome(SocketHandle s, const void* buf, size_t len) {
   return n;
 }
 
+long SendSome(SocketHandle s, const void* buf, size_t len, const void* next, size_t next_len) {
+  long n;
+  do {
+    n = sys::SendPair(s, buf, len, next, next_len);
+  } while (n < 0 && sys::InterruptedCode(sys::ErrorCode()));
+  return n;
+}
+
 // ---------------------------------------------------------------------------
 // Blocking sockets for the devserver and the test peers
 

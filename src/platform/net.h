@@ -67,6 +67,9 @@ Wait WaitWritable(SocketHandle s, int timeout_ms);
 // that nothing could move yet). Sending never raises SIGPIPE.
 long ReceiveSome(SocketHandle s, void* buf, size_t len);
 long SendSome(SocketHandle s, const void* buf, size_t len);
+// The same from two buffers, `buf` and then `next`, in one call: a short
+// packet behind a long run leaves with it rather than in a send of its own.
+long SendSome(SocketHandle s, const void* buf, size_t len, const void* next, size_t next_len);
 bool WouldBlock();
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,14 @@ inline bool SetNonBlocking(SocketHandle s, bool on) {
   u_long mode = on ? 1 : 0;
   return ::ioctlsocket(static_cast<SOCKET>(s), FIONBIO, &mode) == 0;
 }
+// One send from two buffers in turn: bytes sent, or -1.
+inline long SendPair(SocketHandle s, const void* a, size_t a_len, const void* b, size_t b_len) {
+  WSABUF parts[2] = {{static_cast<ULONG>(a_len), static_cast<CHAR*>(const_cast<void*>(a))},
+                     {static_cast<ULONG>(b_len), static_cast<CHAR*>(const_cast<void*>(b))}};
+  DWORD sent = 0;
+  if (::WSASend(static_cast<SOCKET>(s), parts, 2, &sent, 0, nullptr, nullptr) != 0) return -1;
+  return static_cast<long>(sent);
+}
 
 #else
 
@@ -92,6 +101,14 @@ inline bool SetNonBlocking(SocketHandle s, bool on) {
   int flags = ::fcntl(s, F_GETFL, 0);
   if (flags < 0) return false;
   return ::fcntl(s, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) == 0;
+}
+// One send from two buffers in turn: bytes sent, or -1.
+inline long SendPair(SocketHandle s, const void* a, size_t a_len, const void* b, size_t b_len) {
+  iovec parts[2] = {{const_cast<void*>(a), a_len}, {const_cast<void*>(b), b_len}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = 2;
+  return ::sendmsg(s, &message, MSG_NOSIGNAL);
 }
 
 #endif

@@ -164,25 +164,34 @@ int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWrite
   if (TakeConfirmationLocked(true) != VORN_OK && socket_.load() == platform::kInvalidSocket) {
     return VORN_E_TRANSPORT;
   }
+  uint32_t size = BuildRequestLocked(cmd, count, body);
+  // A request must fit one packet; a cut one would say something else.
+  if (size == 0) return VORN_E_INVALID_ARGUMENT;
+  return SendAllLocked(request_buf_.get(), size);
+}
+
+uint32_t Proxy::BuildRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) {
   uint8_t* buf = request_buf_.get();
   WireWriter w(buf, kMaxPacketSize);
   w.Zeros(kHeaderSize);
   body(w);
-  // A request must fit one packet; a cut one would say something else.
-  if (!w.ok()) return VORN_E_INVALID_ARGUMENT;
+  if (!w.ok()) return 0;
   PacketHeader h = RequestHeader(cmd, count);
   h.length = static_cast<uint16_t>(w.size());
   EncodeHeader(h, buf);
-  return SendAllLocked(buf, static_cast<uint32_t>(w.size()));
+  return static_cast<uint32_t>(w.size());
 }
 
-int Proxy::SendAllLocked(const uint8_t* data, uint32_t length) {
+int Proxy::SendAllLocked(const uint8_t* data, uint32_t length, const uint8_t* next,
+                         uint32_t next_length) {
   if (offline_) return VORN_OK;
   if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  const uint32_t total = length + next_length;
   uint32_t done = 0;
   int timeouts = 0;
-  while (done < length) {
-    long n = SocketSend(socket_, data + done, length - done);
+  while (done < total) {
+    long n = done < length ? SocketSend(socket_, data + done, length - done, next, next_length)
+                           : SocketSend(socket_, next + (done - length), total - done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
@@ -309,10 +318,13 @@ int Proxy::DeliverLocked() {
   }
   uint32_t size = 0;
   while (uint8_t* data = send_.FirstWaiting(&size)) {
-    // A failure puts every unconfirmed byte back in front of these.
-    int rc = SendAllLocked(data, size);
+    // A failure puts every unconfirmed byte back in front of these. The run
+    // that brings the unconfirmed bytes to kConfirmAfterBytes takes the
+    // confirmation request along in its own send.
+    const bool ask = !confirming_ && send_.unconfirmed() + size >= kConfirmAfterBytes;
+    int rc = ask ? AskConfirmationLocked(data, size) : SendAllLocked(data, size);
     if (rc != VORN_OK) return rc;
-    send_.MarkSent();
+    if (!ask) send_.MarkSent();
   }
   // Asked for by bytes here, and by time by the background pass, so what may
   // have to go again stays bounded at any speed.
@@ -354,11 +366,19 @@ int Proxy::ConfirmLocked() {
   return AskConfirmationLocked() == VORN_OK ? TakeConfirmationLocked(true) : VORN_E_TRANSPORT;
 }
 
-int Proxy::AskConfirmationLocked() {
-  // Sending takes the answer to a confirmation asked for earlier first;
-  // nothing streamed leaves meanwhile, so the position is the request's.
-  int rc = SendRequestLocked(Cmd::kPerformanceCheck, 1, [](WireWriter&) {});
-  if (rc != VORN_OK) return rc;
+int Proxy::AskConfirmationLocked(const uint8_t* run, uint32_t run_size) {
+  // A request sent alone first takes the answer to a confirmation asked for
+  // earlier (a run comes along only when none is pending); nothing streamed
+  // leaves meanwhile, so the position is the request's.
+  if (run == nullptr) {
+    int rc = SendRequestLocked(Cmd::kPerformanceCheck, 1, [](WireWriter&) {});
+    if (rc != VORN_OK) return rc;
+  } else {
+    const uint32_t size = BuildRequestLocked(Cmd::kPerformanceCheck, 1, [](WireWriter&) {});
+    int rc = SendAllLocked(run, run_size, request_buf_.get(), size);
+    if (rc != VORN_OK) return rc;
+    send_.MarkSent();
+  }
   confirming_ = true;
   confirm_position_ = send_.sent_position();
   return VORN_OK;

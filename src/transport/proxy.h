@@ -145,9 +145,15 @@ class Proxy {
 
   // --- The connection, under the proxy mutex. ---
   int SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) REQUIRES(mu_);
-  // Sends bytes whole: 0, -1002 (the socket is then closed and reconnection
-  // starts) or -1003 (not connected).
-  int SendAllLocked(const uint8_t* data, uint32_t length) REQUIRES(mu_);
+  // Builds a request in the request buffer: its size, or 0 when it does not
+  // fit one packet.
+  uint32_t BuildRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body)
+      REQUIRES(mu_);
+  // Sends bytes whole, and `next` right behind them in the same sends: 0,
+  // -1002 (the socket is then closed and reconnection starts) or -1003 (not
+  // connected).
+  int SendAllLocked(const uint8_t* data, uint32_t length, const uint8_t* next = nullptr,
+                    uint32_t next_length = 0) REQUIRES(mu_);
   int ReadPacketLocked(PacketHeader* header, WireReader* body) REQUIRES(mu_);
   // Closes the socket after a transport failure and makes sure a reconnect
   // thread is at work.
@@ -165,8 +171,9 @@ class Proxy {
   // unconfirmed bytes; after a failure they wait again (a refusal also holds
   // streamed writes back until a login succeeds).
   int ConfirmLocked() REQUIRES(mu_);
-  // Asks for a confirmation of every byte sent so far without waiting.
-  int AskConfirmationLocked() REQUIRES(mu_);
+  // Asks for a confirmation of every byte sent so far without waiting. Given
+  // the first waiting run, it sends the run with the request behind it.
+  int AskConfirmationLocked(const uint8_t* run = nullptr, uint32_t run_size = 0) REQUIRES(mu_);
   // Takes the answer to the confirmation asked for, if any: with `wait`
   // false only when it has begun to arrive. 0, or -1002 after a transport
   // failure or a refusal (the bytes then wait again).

@@ -118,10 +118,15 @@ long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len) {
   return -1;
 }
 
-long SocketSend(SocketVar& var, const void* buf, uint32_t len) {
+long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next,
+                uint32_t next_len) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;
-  long n = TryThenWait(s, platform::WaitWritable, [&] { return platform::SendSome(s, buf, len); });
+  if (next == nullptr) next_len = 0;
+  long n = TryThenWait(s, platform::WaitWritable, [&] {
+    return next_len == 0 ? platform::SendSome(s, buf, len)
+                         : platform::SendSome(s, buf, len, next, next_len);
+  });
   return n < 0 ? -1 : n;
 }
 

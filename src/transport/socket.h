@@ -46,6 +46,8 @@ long SocketReceive(SocketVar& var, void* buf, uint32_t len);
 // waits), -1 on error or when the peer closed.
 long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len);
 // Bytes sent (possibly fewer than asked), 0 when the wait timed out, -1 on error.
-long SocketSend(SocketVar& var, const void* buf, uint32_t len);
+// `next`, when given, follows `buf` in the same call.
+long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next = nullptr,
+                uint32_t next_len = 0);
 
 }  // namespace vorn
