@@ -11,17 +11,18 @@
 // send buffer, in front of the waiting writes. A confirmation is a
 // PerformanceCheck round trip: the server reads a connection in order, so its
 // answer proves that everything sent before the request was read. The
-// request is sent once kConfirmAfterBytes are unconfirmed, and by the
-// background pass when bytes sent before its previous pass are still
-// unconfirmed (so no byte stays unconfirmed for much more than two passes),
-// and the writes go on
-// meanwhile: its answer is taken by a later write, when the next block of the
-// send buffer is needed, by the background pass, or before the next request
-// on the connection (answers come in order). Only when every block of the
-// send buffer holds unconfirmed bytes does a write wait for the answer. Stop confirms everything; a
-// host's own PerformanceCheck confirms as well. When the connection fails the unconfirmed bytes
-// wait again, ahead of the newer writes, and leave again on the next connection (or go to a cache
-// file): packets the server did read then arrive twice, none is lost.
+// request is sent once kConfirmAfterBytes are unconfirmed, in the same send
+// as the run of writes in front of it, and by the background pass when bytes
+// sent before its previous pass are still unconfirmed (so no byte stays
+// unconfirmed for much more than two passes). The writes go on meanwhile: the
+// answer is taken by a later write, when the next block of the send buffer is
+// needed, by the background pass, or before the next request on the
+// connection (answers come in order). Only when every block of the send
+// buffer holds unconfirmed bytes does a write wait for the answer. Stop
+// confirms everything; a host's own PerformanceCheck confirms as well. When
+// the connection fails the unconfirmed bytes wait again, ahead of the newer
+// writes, and leave again on the next connection (or go to a cache file):
+// packets the server did read then arrive twice, none is lost.
 //
 // Every use of the connection runs under the proxy mutex through Transact(),
 // which hands the operation a Connection. Requests are built in the request
