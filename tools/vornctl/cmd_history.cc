@@ -222,73 +222,66 @@ void Numeric(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end
   }
 }
 
-void Strings(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end) {
+// The three reads of one payload kind (strings or images).
+template <class Value>
+struct PayloadReads {
+  int32_t(VORN_CALL* raw)(uint32_t, const char*, int32_t, int32_t, Value*, uint32_t, int32_t*);
+  int32_t(VORN_CALL* snap)(uint32_t, const char*, int32_t, int32_t, int32_t, Value*, uint32_t,
+                           uint32_t*);
+  int32_t(VORN_CALL* snap_raw)(uint32_t, const char*, int32_t, int32_t, int32_t, Value*, uint32_t,
+                               int32_t*);
+};
+
+// String and image history: the third column is what `cell` makes of a value.
+template <class Value>
+void Payloads(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end,
+              const PayloadReads<Value>& reads, const char* column, size_t page,
+              Cell (*cell)(const Value&)) {
   Session session(s);
   const char* name = a.name.c_str();
   const int32_t interval = static_cast<int32_t>(a.interval);
-  Output out(s.format, s.times, {"name", "time", "value", "status"});
-  auto emit = [&](const StringValue& v) {
-    out.Row({Cell::Text(a.name), Cell::Time(v.time), Cell::Text(FieldText(v.value, sizeof v.value)),
-             Cell::Integer(v.status)});
+  Output out(s.format, s.times, {"name", "time", column, "status"});
+  auto emit = [&](const Value& v) {
+    out.Row({Cell::Text(a.name), Cell::Time(v.time), cell(v), Cell::Integer(v.status)});
   };
-  const size_t capacity = PageOr(a, kStringPage);
+  const size_t capacity = PageOr(a, page);
   if (a.mode == Mode::kRaw) {
-    Page<StringValue, int32_t>(
+    Page<Value, int32_t>(
         start, end, 1, Sampling::kEveryValue, capacity,
-        [&](int32_t from, int32_t to, StringValue* o, uint32_t cap, int32_t* count) {
-          return GetStringHistRaw(session.key(), name, from, to, o, cap, count);
+        [&](int32_t from, int32_t to, Value* o, uint32_t cap, int32_t* count) {
+          return reads.raw(session.key(), name, from, to, o, cap, count);
         },
         emit);
   } else if (a.mode == Mode::kSnap) {
-    Page<StringValue, uint32_t>(
+    Page<Value, uint32_t>(
         start, end, a.interval, Sampling::kWholeRange, 0,
-        [&](int32_t from, int32_t to, StringValue* o, uint32_t cap, uint32_t* count) {
-          return GetStringHistSnap(session.key(), name, from, to, interval, o, cap, count);
+        [&](int32_t from, int32_t to, Value* o, uint32_t cap, uint32_t* count) {
+          return reads.snap(session.key(), name, from, to, interval, o, cap, count);
         },
         emit);
   } else {
-    Page<StringValue, int32_t>(
+    Page<Value, int32_t>(
         start, end, a.interval, Sampling::kOnSamples, capacity,
-        [&](int32_t from, int32_t to, StringValue* o, uint32_t cap, int32_t* count) {
-          return GetStringHistSnapRaw(session.key(), name, from, to, interval, o, cap, count);
+        [&](int32_t from, int32_t to, Value* o, uint32_t cap, int32_t* count) {
+          return reads.snap_raw(session.key(), name, from, to, interval, o, cap, count);
         },
         emit);
   }
 }
 
+void Strings(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end) {
+  Payloads<StringValue>(
+      s, a, start, end, {GetStringHistRaw, GetStringHistSnap, GetStringHistSnapRaw}, "value",
+      kStringPage,
+      [](const StringValue& v) { return Cell::Text(FieldText(v.value, sizeof v.value)); });
+}
+
 void Images(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end) {
-  Session session(s);
-  const char* name = a.name.c_str();
-  const int32_t interval = static_cast<int32_t>(a.interval);
-  Output out(s.format, s.times, {"name", "time", "bytes", "status"});
-  auto emit = [&](const ImageValue& v) {
-    out.Row({Cell::Text(a.name), Cell::Time(v.time),
-             Cell::Integer(static_cast<int64_t>(ImageLength(v.data, sizeof v.data))),
-             Cell::Integer(v.status)});
-  };
-  const size_t capacity = PageOr(a, kImagePage);
-  if (a.mode == Mode::kRaw) {
-    Page<ImageValue, int32_t>(
-        start, end, 1, Sampling::kEveryValue, capacity,
-        [&](int32_t from, int32_t to, ImageValue* o, uint32_t cap, int32_t* count) {
-          return GetImageHistRaw(session.key(), name, from, to, o, cap, count);
-        },
-        emit);
-  } else if (a.mode == Mode::kSnap) {
-    Page<ImageValue, uint32_t>(
-        start, end, a.interval, Sampling::kWholeRange, 0,
-        [&](int32_t from, int32_t to, ImageValue* o, uint32_t cap, uint32_t* count) {
-          return GetImageHistSnap(session.key(), name, from, to, interval, o, cap, count);
-        },
-        emit);
-  } else {
-    Page<ImageValue, int32_t>(
-        start, end, a.interval, Sampling::kOnSamples, capacity,
-        [&](int32_t from, int32_t to, ImageValue* o, uint32_t cap, int32_t* count) {
-          return GetImageHistSnapRaw(session.key(), name, from, to, interval, o, cap, count);
-        },
-        emit);
-  }
+  Payloads<ImageValue>(
+      s, a, start, end, {GetImageHistRaw, GetImageHistSnap, GetImageHistSnapRaw}, "bytes",
+      kImagePage, [](const ImageValue& v) {
+        return Cell::Integer(static_cast<int64_t>(ImageLength(v.data, sizeof v.data)));
+      });
 }
 
 int64_t RangeEnd(const std::string& text, const char* which) {
