@@ -11,15 +11,11 @@
 // control connection, ends waits in progress and joins every thread.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <list>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "devserver/connection_threads.h"
 #include "devserver/dev_server.h"
 #include "platform/net.h"
 
@@ -30,7 +26,7 @@ class ControlChannel {
   static constexpr size_t kMaxLine = 4096;
 
   // The server must outlive the channel.
-  explicit ControlChannel(DevServer& server) : server_(server) {}
+  explicit ControlChannel(DevServer& server);
   ~ControlChannel();
   ControlChannel(const ControlChannel&) = delete;
   ControlChannel& operator=(const ControlChannel&) = delete;
@@ -39,32 +35,16 @@ class ControlChannel {
   // in *error, when that fails. A channel starts once.
   bool Start(uint16_t port, std::string* error);
   void Stop();
-  uint16_t port() const { return listener_.port(); }
+  uint16_t port() const { return threads_.port(); }
 
  private:
-  struct Client {
-    platform::SocketHandle socket = platform::kInvalidSocket;
-    // Wakes the client's thread at stop: a shutdown alone does not end a
-    // receive that is already waiting on Windows.
-    platform::Waker wake;
-    std::atomic<bool> done{false};
-    std::thread thread;
-  };
+  using Connection = ConnectionThreads::Connection;
 
-  void AcceptLoop();
-  void Serve(Client& client);
-  void ReapFinishedLocked();
+  void Serve(Connection& client);
 
   DevServer& server_;
-  platform::Listener listener_;
-  platform::Waker wake_;
-  std::thread accept_thread_;
-  std::atomic<bool> stopping_{false};
-  std::mutex lifecycle_mu_;  // serialises Start and Stop
-  bool started_ = false;     // guarded by lifecycle_mu_
-
-  std::mutex clients_mu_;
-  std::list<std::unique_ptr<Client>> clients_;  // guarded by clients_mu_
+  // Last: its threads use the server, and it joins them first.
+  ConnectionThreads threads_;
 };
 
 }  // namespace vorn::dev

@@ -1,6 +1,5 @@
 #include "devserver/dev_server.h"
 
-#include <system_error>
 #include <utility>
 
 #include "devserver/handlers.h"
@@ -16,7 +15,12 @@ constexpr size_t kReceiveChunk = kMaxPacketSize;
 DevServer::DevServer(Options options)
     : options_(std::move(options)),
       access_(options_.access),
-      records_per_packet_(options_.records_per_packet ? options_.records_per_packet : 1) {
+      records_per_packet_(options_.records_per_packet ? options_.records_per_packet : 1),
+      threads_("the server", {.serve = [this](Connection& c) { Serve(c); },
+                              .max_connections = options_.max_connections,
+                              .opened = [this] { counters_.ConnectionOpened(); },
+                              .closed = [this] { counters_.ConnectionClosed(); },
+                              .refused = [this] { counters_.ConnectionRefused(); }}) {
   store_.Locked([&](StoreData& d) {
     for (const auto& [user, password] : options_.users) d.users[user].password = password;
   });
@@ -26,117 +30,19 @@ DevServer::DevServer(Options options)
 DevServer::~DevServer() { Stop(); }
 
 bool DevServer::Start(std::string* error) {
-  std::lock_guard<std::mutex> lock(lifecycle_mu_);
-  std::string message;
-  if (started_) {
-    message = "the server was already started";
-  } else if (listener_.Open(options_.host, options_.port, &message)) {
-    started_ = true;
-    accept_thread_ = std::thread([this] { AcceptLoop(); });
-    return true;
-  }
-  if (error) *error = message;
-  return false;
+  return threads_.Start(options_.host, options_.port, error);
 }
 
 void DevServer::Stop() {
-  std::lock_guard<std::mutex> lock(lifecycle_mu_);
-  if (!started_ || stopping_) return;
-  stopping_ = true;
-  wake_.Notify();
-  accept_thread_.join();
-  listener_.Close();
+  // Stalled answers end once nothing new can arrive, then the connections go.
+  threads_.StopAccepting();
   faults_.Shutdown();
-
-  std::list<std::unique_ptr<Connection>> conns;
-  {
-    std::lock_guard<std::mutex> conns_lock(conns_mu_);
-    for (auto& c : conns_) {
-      Drop(*c);
-    }
-    conns.swap(conns_);
-  }
-  for (auto& c : conns) {
-    c->thread.join();
-    platform::CloseSocket(c->socket);
-  }
+  threads_.Stop();
 }
 
 void DevServer::DropAllConnections() {
-  {
-    std::lock_guard<std::mutex> lock(conns_mu_);
-    for (auto& c : conns_) {
-      if (c->done) continue;
-      Drop(*c);
-    }
-  }
+  threads_.DropAll();
   faults_.WakeAll();
-}
-
-void DevServer::Drop(Connection& c) {
-  c.dropped = true;
-  platform::Shutdown(c.socket);
-  c.wake.Notify();
-}
-
-void DevServer::AcceptLoop() {
-  while (!stopping_) {
-    platform::WaitResult w =
-        platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1));
-    if (stopping_) break;
-    if (w != platform::WaitResult::kReady) continue;
-    platform::SocketHandle socket = listener_.Accept();
-    if (socket == platform::kInvalidSocket) {
-      // Out of descriptors or an aborted handshake: do not spin on it.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    Admit(socket);
-  }
-}
-
-void DevServer::Admit(platform::SocketHandle socket) {
-  std::lock_guard<std::mutex> lock(conns_mu_);
-  ReapFinishedLocked();
-  if (conns_.size() >= options_.max_connections) {
-    platform::CloseSocket(socket);
-    counters_.ConnectionRefused();
-    return;
-  }
-  auto conn = std::make_unique<Connection>();
-  conn->id = next_id_++;
-  conn->socket = socket;
-  Connection* c = conn.get();
-  // Counted before its thread can count it closed.
-  counters_.ConnectionOpened();
-  try {
-    if (failing_thread_starts_ > 0) {
-      --failing_thread_starts_;
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
-    c->thread = std::thread([this, c] { Serve(*c); });
-  } catch (const std::system_error&) {
-    // No thread to serve it: this connection is refused, the others go on.
-    platform::CloseSocket(socket);
-    counters_.ConnectionClosed();
-    counters_.ConnectionRefused();
-    return;
-  }
-  conns_.push_back(std::move(conn));
-}
-
-// Joins the threads of closed connections, so a long-running server does not
-// pile them up. Only threads that have finished are joined: this never waits.
-void DevServer::ReapFinishedLocked() {
-  for (auto it = conns_.begin(); it != conns_.end();) {
-    if ((*it)->done) {
-      (*it)->thread.join();
-      platform::CloseSocket((*it)->socket);
-      it = conns_.erase(it);
-    } else {
-      ++it;
-    }
-  }
 }
 
 void DevServer::Serve(Connection& conn) {
@@ -173,13 +79,6 @@ void DevServer::Serve(Connection& conn) {
       }
     }
   }
-  // The socket stays open until the thread is joined, so a concurrent
-  // DropAllConnections never shuts down a reused handle.
-  platform::Shutdown(conn.socket);
-  // Done before it counts as closed: a connection that no longer counts as
-  // open no longer counts against the limit either.
-  conn.done = true;
-  counters_.ConnectionClosed();
 }
 
 bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& frame) {
@@ -190,7 +89,7 @@ bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& fr
   if (plan.drop) return false;
   if (plan.stall) {
     faults_.Stall(plan, conn.dropped);
-    if (conn.dropped || stopping_) return false;
+    if (conn.dropped || threads_.stopping()) return false;
   }
   Reply reply(h.command, records_per_packet_, options_.max_answer_bytes);
   if (plan.fixed_status) {

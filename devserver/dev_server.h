@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "devserver/connection_threads.h"
 #include "devserver/counters.h"
 #include "devserver/fault_injector.h"
 #include "devserver/handler_table.h"
@@ -85,7 +86,7 @@ class DevServer {
   // every thread. Safe to call more than once.
   void Stop();
 
-  uint16_t port() const { return listener_.port(); }
+  uint16_t port() const { return threads_.port(); }
   Store& store() { return store_; }
   // Handlers may be replaced or added before Start().
   HandlerTable& handlers() { return handlers_; }
@@ -105,7 +106,7 @@ class DevServer {
   // connection.
   // The next `count` connections find no thread to serve them, as when the
   // system has none left to give.
-  void FailThreadStarts(uint32_t count) { failing_thread_starts_ = count; }
+  void FailThreadStarts(uint32_t count) { threads_.FailThreadStarts(count); }
   // Closes every open connection now (also ends their stalls).
   void DropAllConnections();
   // The next `answered` packets are served; the one after them is not
@@ -126,24 +127,8 @@ class DevServer {
   void ClearFaults() { faults_.Clear(); }
 
  private:
-  struct Connection {
-    uint64_t id = 0;
-    platform::SocketHandle socket = platform::kInvalidSocket;
-    std::atomic<bool> dropped{false};  // a hook or Stop closed it
-    // Wakes the connection's thread when it is dropped: a shutdown alone
-    // does not end a receive that is already waiting on Windows.
-    platform::Waker wake;
-    std::atomic<bool> done{false};  // its thread has finished
-    std::thread thread;
-  };
+  using Connection = ConnectionThreads::Connection;
 
-  void AcceptLoop();
-  // Serves an accepted connection on a thread of its own, or closes it when
-  // the limit is reached or no thread can be started.
-  void Admit(platform::SocketHandle socket);
-  void ReapFinishedLocked();
-  // Marks a connection dropped, shuts its socket down and wakes its thread.
-  void Drop(Connection& c);
   void Serve(Connection& conn);
   // False when the connection must close.
   bool HandlePacket(Connection& conn, Session& session, const Frame& frame);
@@ -159,17 +144,8 @@ class DevServer {
   HandlerTable handlers_;
   FaultInjector faults_;
 
-  platform::Listener listener_;
-  platform::Waker wake_;
-  std::thread accept_thread_;
-  std::atomic<uint32_t> failing_thread_starts_{0};
-  std::atomic<bool> stopping_{false};
-  std::mutex lifecycle_mu_;  // serialises Start and Stop
-  bool started_ = false;     // guarded by lifecycle_mu_
-
-  std::mutex conns_mu_;
-  std::list<std::unique_ptr<Connection>> conns_;  // guarded by conns_mu_
-  uint64_t next_id_ = 1;                          // guarded by conns_mu_
+  // Last: its threads use everything above, and it joins them first.
+  ConnectionThreads threads_;
 };
 
 }  // namespace vorn::dev

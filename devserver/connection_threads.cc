@@ -1,0 +1,128 @@
+#include "devserver/connection_threads.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+namespace vorn::dev {
+
+bool ConnectionThreads::Start(const std::string& host, uint16_t port, std::string* error) {
+  std::lock_guard<std::mutex> lock(lifecycle_mu_);
+  std::string message;
+  if (started_) {
+    message = what_ + " was already started";
+  } else if (listener_.Open(host, port, &message)) {
+    started_ = accepting_ = true;
+    accept_thread_ = std::thread([this] { AcceptLoop(); });
+    return true;
+  }
+  if (error) *error = message;
+  return false;
+}
+
+void ConnectionThreads::StopAccepting() {
+  std::lock_guard<std::mutex> lock(lifecycle_mu_);
+  if (!accepting_) return;
+  accepting_ = false;
+  stopping_ = true;
+  wake_.Notify();
+  accept_thread_.join();
+  listener_.Close();
+}
+
+void ConnectionThreads::Stop() {
+  StopAccepting();
+  std::list<std::unique_ptr<Connection>> conns;
+  {
+    std::lock_guard<std::mutex> lock(conns_mu_);
+    for (auto& c : conns_) Drop(*c);
+    conns.swap(conns_);
+  }
+  for (auto& c : conns) {
+    c->thread.join();
+    platform::CloseSocket(c->socket);
+  }
+}
+
+void ConnectionThreads::DropAll() {
+  std::lock_guard<std::mutex> lock(conns_mu_);
+  for (auto& c : conns_) {
+    if (!c->done) Drop(*c);
+  }
+}
+
+void ConnectionThreads::Drop(Connection& c) {
+  c.dropped = true;
+  platform::Shutdown(c.socket);
+  c.wake.Notify();
+}
+
+void ConnectionThreads::AcceptLoop() {
+  while (!stopping_) {
+    platform::WaitResult w =
+        platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1));
+    if (stopping_) break;
+    if (w != platform::WaitResult::kReady) continue;
+    platform::SocketHandle socket = listener_.Accept();
+    if (socket == platform::kInvalidSocket) {
+      // Out of descriptors or an aborted handshake: do not spin on it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    Admit(socket);
+  }
+}
+
+void ConnectionThreads::Admit(platform::SocketHandle socket) {
+  std::lock_guard<std::mutex> lock(conns_mu_);
+  ReapFinishedLocked();
+  if (conns_.size() >= hooks_.max_connections) {
+    platform::CloseSocket(socket);
+    if (hooks_.refused) hooks_.refused();
+    return;
+  }
+  auto conn = std::make_unique<Connection>();
+  conn->id = next_id_++;
+  conn->socket = socket;
+  Connection* c = conn.get();
+  // Counted before its thread can count it closed.
+  if (hooks_.opened) hooks_.opened();
+  try {
+    if (failing_thread_starts_ > 0) {
+      --failing_thread_starts_;
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    c->thread = std::thread([this, c] {
+      hooks_.serve(*c);
+      // The client sees the end now; the handle stays open until the thread
+      // is joined, so a concurrent drop never shuts down a reused handle.
+      platform::Shutdown(c->socket);
+      // Done before it counts as closed: a connection that no longer counts
+      // as open no longer counts against the limit either.
+      c->done = true;
+      if (hooks_.closed) hooks_.closed();
+    });
+  } catch (const std::system_error&) {
+    // No thread to serve it: this connection is refused, the others go on.
+    platform::CloseSocket(socket);
+    if (hooks_.closed) hooks_.closed();
+    if (hooks_.refused) hooks_.refused();
+    return;
+  }
+  conns_.push_back(std::move(conn));
+}
+
+void ConnectionThreads::ReapFinishedLocked() {
+  // Only threads that have finished are joined: this never waits.
+  for (auto it = conns_.begin(); it != conns_.end();) {
+    if ((*it)->done) {
+      (*it)->thread.join();
+      platform::CloseSocket((*it)->socket);
+      it = conns_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace vorn::dev
