@@ -7,17 +7,15 @@
 // reported, never missing ones.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "support/numbered_writer.h"
 #include "support/restartable_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -25,53 +23,9 @@
 namespace vorn::testing {
 namespace {
 
-constexpr uint32_t kBaseTime = 1600000000;
-constexpr uint32_t kPoints = 4;
-constexpr uint32_t kBatch = 100;
 constexpr int kRestarts = 5;
-
-std::string PointName(uint32_t p) { return "soak.point" + std::to_string(p); }
-
-// Streams batches of numbered values until told to stop: value j goes to
-// point j % kPoints with time kBaseTime + j. Every result must be 0 (sent)
-// or -1002 (kept); nothing is refused.
-class Writer {
- public:
-  explicit Writer(uint32_t key) : key_(key), thread_([this] { Run(); }) {}
-  ~Writer() { Finish(); }
-  void Finish() {
-    done_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  uint64_t written() const { return written_.load(); }
-  int refused() const { return refused_.load(); }
-
- private:
-  void Run() {
-    std::vector<MultiPointValue> batch(kBatch);
-    for (uint64_t next = 0; !done_; next += kBatch) {
-      for (uint32_t i = 0; i < kBatch; ++i) {
-        uint64_t j = next + i;
-        batch[i] = MultiPointValue{};
-        std::snprintf(batch[i].name, sizeof batch[i].name, "%s",
-                      PointName(static_cast<uint32_t>(j % kPoints)).c_str());
-        batch[i].value =
-            NumericValue{static_cast<uint32_t>(kBaseTime + j), static_cast<double>(j), 0};
-      }
-      int32_t rc = SendMultiPoint(key_, batch.data(), kBatch);
-      if (rc != VORN_OK && rc != VORN_E_TRANSPORT) ++refused_;
-      written_ = next + kBatch;
-      // A source of process data: fast, but the server keeps up with it.
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-  }
-
-  const uint32_t key_;
-  std::atomic<bool> done_{false};
-  std::atomic<uint64_t> written_{0};
-  std::atomic<int> refused_{0};
-  std::thread thread_;
-};
+// A source of process data: fast, but the server keeps up with it.
+constexpr std::chrono::microseconds kBatchPeriod{300};
 
 struct Mode {
   const char* name;
@@ -95,7 +49,7 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
     ASSERT_EQ(Login(key, "alice", "secret"), VORN_OK);
   }
 
-  Writer writer(key);
+  NumberedWriter writer(key, "soak.point", kBatchPeriod);
   for (int restart = 0; restart < kRestarts; ++restart) {
     // Writes flow for a while, then the server goes away mid-stream.
     uint64_t at = writer.written();
@@ -106,7 +60,9 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
     ASSERT_TRUE(server.Start());
   }
   writer.Finish();
-  EXPECT_EQ(writer.refused(), 0);
+  // Every write was sent (0) or kept (-1002): none was refused.
+  EXPECT_EQ(writer.unexpected_results(), 0);
+  EXPECT_EQ(writer.not_connected(), 0);
 
   // Whatever still waits leaves, and the stop confirms the last writes.
   ASSERT_TRUE(
@@ -123,7 +79,7 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
       for (const dev::ValueRecord& r : point.history) {
         uint64_t j = static_cast<uint64_t>(r.value);
         ASSERT_LT(j, total) << name;
-        ASSERT_EQ(name, PointName(static_cast<uint32_t>(j % kPoints)));
+        ASSERT_EQ(name, writer.PointName(j % NumberedWriter::kPoints));
         if (seen[j]++ > 0) ++duplicates;
       }
     }

@@ -5,25 +5,22 @@
 // point; the only duplicates are those of a replayed file that was sent
 // again whole, and they are counted and reported.
 //
-// A streamed write has no acknowledgement: bytes the server had not yet read
-// when it stopped are gone without anyone knowing (this is the protocol, not
-// the library). The test therefore stops the server only once it has read
-// everything the writer's last delivered write sent, or while a cache replay
-// is waiting for its confirmation (which is exactly the case the
-// confirmation is there for).
+// The test stops the server only once it has read everything the writer's
+// last delivered write sent, or while a cache replay is waiting for its
+// confirmation, so that the order per point can be checked exactly. Stops at
+// moments nobody chose, with the duplicates they bring, are the soak test's
+// (no_value_lost_mt_test.cc).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "support/numbered_writer.h"
 #include "support/restartable_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -31,9 +28,8 @@
 namespace vorn::testing {
 namespace {
 
-constexpr uint32_t kBaseTime = 1600000000;
-constexpr uint32_t kPoints = 4;
-constexpr uint32_t kBatch = 100;
+constexpr uint32_t kBaseTime = NumberedWriter::kBaseTime;
+constexpr uint32_t kPoints = NumberedWriter::kPoints;
 // The writer's pace, a batch per period: a source of process data, well
 // below what the server (even under a sanitizer) takes in, so that the
 // cache files drain after each restart.
@@ -44,89 +40,8 @@ constexpr uint64_t kPerOutage = 60000;
 constexpr int kRestarts = 6;
 constexpr int kStallRestart = 3;  // this run is stopped during a replay
 
-std::string PointName(uint32_t p) { return "plant.area1.unit1.point" + std::to_string(p); }
-
-// Value j (the j-th written overall) belongs to point j % kPoints and has
-// time kBaseTime + j and value j.
-class Writer {
- public:
-  explicit Writer(uint32_t key) : key_(key), thread_([this] { Run(); }) {}
-  ~Writer() { Finish(); }
-
-  void Finish() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      done_ = true;
-      pause_ = false;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  // Returns once the writer is between two writes and stays there.
-  void Pause() {
-    std::unique_lock<std::mutex> lock(mu_);
-    pause_ = true;
-    changed_.wait(lock, [&] { return paused_ || done_; });
-  }
-  void Resume() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      pause_ = false;
-    }
-    changed_.notify_all();
-  }
-  uint64_t written() const { return written_.load(); }
-  // The last value of the last write that returned 0 (everything up to it
-  // was handed to the socket), or -1.
-  int64_t last_sent() const { return last_sent_.load(); }
-  int unexpected_results() const { return unexpected_.load(); }
-
- private:
-  void Run() {
-    std::vector<MultiPointValue> batch(kBatch);
-    uint64_t next = 0;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        if (pause_ && !done_) {
-          paused_ = true;
-          changed_.notify_all();
-          changed_.wait(lock, [&] { return !pause_ || done_; });
-          paused_ = false;
-        }
-        if (done_) return;
-      }
-      for (uint32_t i = 0; i < kBatch; ++i) {
-        uint64_t j = next + i;
-        batch[i] = MultiPointValue{};
-        std::snprintf(batch[i].name, sizeof batch[i].name, "%s",
-                      PointName(static_cast<uint32_t>(j % kPoints)).c_str());
-        batch[i].value =
-            NumericValue{static_cast<uint32_t>(kBaseTime + j), static_cast<double>(j), 0};
-      }
-      int32_t rc = SendMultiPoint(key_, batch.data(), kBatch);
-      if (rc == VORN_OK) {
-        last_sent_ = static_cast<int64_t>(next + kBatch - 1);
-      } else if (rc != VORN_E_TRANSPORT && rc != VORN_E_NO_CONNECTION) {
-        ++unexpected_;
-      }
-      next += kBatch;
-      written_ = next;
-      std::this_thread::sleep_for(kBatchPeriod);
-    }
-  }
-
-  const uint32_t key_;
-  std::mutex mu_;
-  std::condition_variable changed_;
-  bool pause_ = false;   // guarded by mu_
-  bool paused_ = false;  // guarded by mu_
-  bool done_ = false;    // guarded by mu_
-  std::atomic<uint64_t> written_{0};
-  std::atomic<int64_t> last_sent_{-1};
-  std::atomic<int> unexpected_{0};
-  std::thread thread_;
-};
+constexpr char kPointPrefix[] = "plant.area1.unit1.point";
+std::string PointName(uint32_t p) { return kPointPrefix + std::to_string(p); }
 
 // True when the running server holds value j.
 bool Holds(RestartableServer& server, uint64_t j) {
@@ -193,7 +108,7 @@ TEST(RestartFault, EveryValueArrivesOnceInOrderThroughRestarts) {
   ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 4096), VORN_OK);
   ASSERT_EQ(ConnectToServer(key, "127.0.0.1", server.port()), VORN_OK);
 
-  Writer writer(key);
+  NumberedWriter writer(key, kPointPrefix, kBatchPeriod);
   ASSERT_TRUE(WaitUntil([&] { return writer.last_sent() >= 20000; }));
   int64_t waited_for = -1;
   int replays_interrupted = 0;
