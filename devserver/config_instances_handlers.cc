@@ -8,6 +8,7 @@
 #include "devserver/config_handlers.h"
 #include "devserver/config_wire.h"
 #include "devserver/point_kinds.h"
+#include "devserver/point_selection.h"
 #include "devserver/status.h"
 #include "records/record_forms.h"
 
@@ -82,26 +83,12 @@ void HandleSearchInstance(Store& store, const Request& req, Reply& reply) {
   });
 }
 
-// The definitions of one instance in name order: the first selector skips
-// that many, the second limits how many are sent (0: no limit).
+// The definitions of one instance.
 template <class Info>
 void HandleInstancePoints(Store& store, const Request& req, Reply& reply) {
-  WireReader r = req.reader();
-  std::string instance;
-  if (!ReadName(r, &instance)) return reply.Fail(kStatusBadRequest);
-  const uint32_t skip = r.U32();
-  const uint32_t limit = r.U32();
-  if (!AtEnd(r)) return reply.Fail(kStatusBadRequest);
-  std::vector<Info> chosen;
-  store.Locked([&](StoreData& d) {
-    uint32_t seen = 0;
-    for (const auto& [name, def] : PointKind<Info>::Map(d.config)) {
-      if (InstanceOf(name) != instance || seen++ < skip) continue;
-      if (limit != 0 && chosen.size() >= limit) break;
-      chosen.push_back(WithValue(d, def));
-    }
-  });
-  for (const Info& p : chosen) AddRecord(reply, *PointKind<Info>::kList, &p);
+  SendSelectedPoints<Info>(
+      store, req, reply,
+      [](const std::string& name, const std::string& asked) { return InstanceOf(name) == asked; });
 }
 
 void HandleSetInstanceDesc(Store& store, const Request& req, Reply& reply) {

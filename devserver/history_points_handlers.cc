@@ -5,6 +5,7 @@
 
 #include "devserver/config_wire.h"
 #include "devserver/point_kinds.h"
+#include "devserver/point_selection.h"
 #include "devserver/status.h"
 #include "records/record_forms.h"
 
@@ -65,24 +66,12 @@ void HandleByServiceEx(Store& store, const Request& req, Reply& reply) {
   for (const HistoryPointInfoEx& ex : chosen) AddRecord(reply, kHistoryPointExForm, &ex);
 }
 
+// The points whose names begin with the name asked for.
 template <class Info>
 void HandleByName(Store& store, const Request& req, Reply& reply) {
-  WireReader r = req.reader();
-  std::string prefix;
-  if (!ReadName(r, &prefix)) return reply.Fail(kStatusBadRequest);
-  const uint32_t skip = r.U32();
-  const uint32_t limit = r.U32();
-  if (!AtEnd(r)) return reply.Fail(kStatusBadRequest);
-  std::vector<Info> chosen;
-  store.Locked([&](StoreData& d) {
-    uint32_t seen = 0;
-    for (const auto& [name, def] : PointKind<Info>::Map(d.config)) {
-      if (!StartsWith(name, prefix) || seen++ < skip) continue;
-      if (limit != 0 && chosen.size() >= limit) break;
-      chosen.push_back(WithValue(d, def));
-    }
-  });
-  for (const Info& p : chosen) AddRecord(reply, *PointKind<Info>::kList, &p);
+  SendSelectedPoints<Info>(
+      store, req, reply,
+      [](const std::string& name, const std::string& asked) { return StartsWith(name, asked); });
 }
 
 template <void (*F)(Store&, const Request&, Reply&)>
