@@ -12,7 +12,7 @@ bool ConnectionThreads::Start(const std::string& host, uint16_t port, std::strin
   if (started_) {
     message = what_ + " was already started";
   } else if (listener_.Open(host, port, &message)) {
-    started_ = accepting_ = true;
+    started_ = true;
     accept_thread_ = std::thread([this] { AcceptLoop(); });
     return true;
   }
@@ -22,8 +22,7 @@ bool ConnectionThreads::Start(const std::string& host, uint16_t port, std::strin
 
 void ConnectionThreads::StopAccepting() {
   std::lock_guard<std::mutex> lock(lifecycle_mu_);
-  if (!accepting_) return;
-  accepting_ = false;
+  if (!accept_thread_.joinable()) return;
   stopping_ = true;
   wake_.Notify();
   accept_thread_.join();

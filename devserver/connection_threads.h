@@ -66,7 +66,6 @@ class ConnectionThreads {
   void Stop();
   // Drops every connection that is still served; the server goes on.
   void DropAll();
-  static void Drop(Connection& c);
 
   // Set once stopping has begun; serving threads end when they see it.
   const std::atomic<bool>& stopping() const { return stopping_; }
@@ -75,6 +74,8 @@ class ConnectionThreads {
   void FailThreadStarts(uint32_t count) { failing_thread_starts_ = count; }
 
  private:
+  // Marks a connection dropped, shuts its socket down and wakes its thread.
+  static void Drop(Connection& c);
   void AcceptLoop();
   void Admit(platform::SocketHandle socket);
   void ReapFinishedLocked();
@@ -87,8 +88,7 @@ class ConnectionThreads {
   std::atomic<uint32_t> failing_thread_starts_{0};
   std::atomic<bool> stopping_{false};
   std::mutex lifecycle_mu_;  // serialises Start and the stops
-  bool started_ = false;     // guarded by lifecycle_mu_
-  bool accepting_ = false;   // guarded by lifecycle_mu_
+  bool started_ = false;     // guarded by lifecycle_mu_; accepting while accept_thread_ runs
 
   std::mutex conns_mu_;
   std::list<std::unique_ptr<Connection>> conns_;  // guarded by conns_mu_
