@@ -30,14 +30,19 @@ bool AppendPacket(SendBuffer& buf, const StreamedWrite& op, uint32_t first, uint
 int RunStreamedWrite(Proxy& proxy, const StreamedWrite& op, uint32_t count) {
   return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
-    // Where this write's bytes begin among the waiting ones, while they are
-    // there. Making room takes bytes from the front only.
+    // Where this write's bytes begin among the waiting ones. Making room
+    // sends or spills bytes from the front; a connection lost meanwhile puts
+    // the unconfirmed bytes back in front of them.
     uint32_t mine = buf.waiting();
     auto make_room = [&] {
-      uint32_t before = buf.waiting();
+      const uint32_t before = buf.waiting();
       bool made = x.MakeRoom();
-      uint32_t taken = made ? before : before - buf.waiting();
-      mine = mine > taken ? mine - taken : 0;
+      const uint32_t now = buf.waiting();
+      if (now >= before) {
+        mine += now - before;
+      } else {
+        mine -= std::min(mine, before - now);
+      }
       return made;
     };
     // The packets collect in the send buffer and leave together at the end

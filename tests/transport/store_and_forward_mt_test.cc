@@ -502,6 +502,36 @@ TEST_F(RestartTest, AWriteTheCacheCannotKeepIsRefusedAndNothingKeptIsLost) {
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 
+TEST_F(RestartTest, AWriteRefusedAfterALossInsideItKeepsWhatTheLossPutBack) {
+  // The first run reads a write and loses it, never answering its
+  // confirmation, and then goes away unnoticed: the next write finds the loss
+  // only while it makes room, which puts the lost bytes back in front of its
+  // own. No cache file can be written, so that write is refused; the bytes
+  // put back were answered 0 and must stay.
+  TempDir dir;
+  WriteFile(dir.path() + "/blocked", {1});
+  server_.Stop();
+  ASSERT_TRUE(server_.Start([](dev::DevServer& d) {
+    d.handlers().Register(Cmd::kSendSinglePoint,
+                          [](dev::Session&, const dev::Request&, dev::Reply&) {});
+    d.StallNextUntilReleased();
+  }));
+  uint32_t key = Connect(1, dir.path() + "/blocked/cache", 100);
+  const uint32_t first = 38 * kFull;  // one call's most, and a confirmation's worth
+  EXPECT_EQ(Write(key, "p", 0, first), VORN_OK);
+  ASSERT_TRUE(server_.server()->WaitForCounters(
+      [](const dev::CounterSnapshot& c) { return c.packets_received >= 1; }));
+  server_.Stop();
+  EXPECT_EQ(Write(key, "p", first, first), VORN_E_NOT_KEPT);
+  RestartServer(key);
+  EXPECT_EQ(Write(key, "p", 2 * first, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", first + 1));
+  std::vector<double> expected = Range(0, first);
+  expected.push_back(2 * first);
+  EXPECT_EQ(Arrived(server_, "p"), expected);
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
 // A devserver that requires a login.
 dev::Options LoginMode() {
   dev::Options o;
