@@ -9,7 +9,9 @@
 #       before=/tmp/before/bench/values_bench after=build/normal/bench/values_bench
 #
 # Prints, per benchmark, "median [lower quartile, upper quartile]" of
-# (other's time / base's time); below 1 is faster.
+# (other's time / base's time); below 1 is faster. The time is the real time;
+# FIELD=cpu_time compares the benchmark thread's processor time instead, which
+# a descheduled writer does not inflate.
 set -euo pipefail
 rounds=$1 filter=$2
 shift 2
@@ -23,13 +25,14 @@ for round in $(seq "$rounds"); do
   done
 done
 python3 - "$out" "$rounds" "$@" <<'EOF'
-import collections, json, statistics, sys
+import collections, json, os, statistics, sys
+field = os.environ.get("FIELD", "real_time")
 out, rounds, names = sys.argv[1], int(sys.argv[2]), [a.split("=")[0] for a in sys.argv[3:]]
 def load(name, r):
     times = collections.defaultdict(list)
     for b in json.load(open(f"{out}/{name}.{r}.json"))["benchmarks"]:
         if b.get("run_type") == "iteration":
-            times[b["run_name"]].append(b["real_time"])
+            times[b["run_name"]].append(b[field])
     return {k: statistics.median(v) for k, v in times.items()}
 base = names[0]
 for name in names[1:]:
@@ -39,7 +42,7 @@ for name in names[1:]:
         for k in a:
             if k in b:
                 ratios[k].append(b[k] / a[k])
-    print(f"{name} time / {base} time, median [quartiles] of {rounds} rounds:")
+    print(f"{name} {field} / {base} {field}, median [quartiles] of {rounds} rounds:")
     for k in sorted(ratios):
         v = sorted(ratios[k])
         q = statistics.quantiles(v, n=4) if len(v) > 1 else [v[0]] * 3
