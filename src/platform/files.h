@@ -69,6 +69,9 @@ struct TimeStamp {
 bool DirectoryChangeTime(const std::string& dir, TimeStamp* out);
 // The wall clock, on the same scale as the file system's time stamps.
 TimeStamp WallClock();
+// The time of the last change of a file's bytes. False when it cannot be
+// examined.
+bool FileChangeTime(const std::string& path, TimeStamp* out);
 
 // An open file. Closed by the destructor; movable, not copyable.
 class File {
@@ -101,6 +104,8 @@ class File {
   bool WriteAll(const void* data, size_t size);
   // Makes the bytes written durable. False when they may not be.
   bool Sync();
+  // Cuts the file to `size` bytes and writes on from there. False on failure.
+  bool Truncate(uint64_t size);
   // Reads up to `size` bytes: the number read, 0 at the end, -1 on failure.
   long Read(void* buf, size_t size);
   // Moves back to the first byte. False on failure.

@@ -146,6 +146,20 @@ void File::Close() {
   handle_ = kClosed;
 }
 
+bool FileChangeTime(const std::string& path, TimeStamp* out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out->sec = st.st_mtim.tv_sec;
+  out->nsec = st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool File::Truncate(uint64_t size) {
+  const int fd = static_cast<int>(handle_);
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+         ::lseek(fd, static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
+}
+
 }  // namespace vorn::platform
 
 #endif  // _WIN32

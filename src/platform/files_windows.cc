@@ -172,6 +172,20 @@ void File::Close() {
   handle_ = kClosed;
 }
 
+bool FileChangeTime(const std::string& path, TimeStamp* out) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  *out = FromFileTime(data.ftLastWriteTime);
+  return true;
+}
+
+bool File::Truncate(uint64_t size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(Native(handle_), at, nullptr, FILE_BEGIN) != 0 &&
+         ::SetEndOfFile(Native(handle_)) != 0;
+}
+
 }  // namespace vorn::platform
 
 #endif  // _WIN32

@@ -98,9 +98,23 @@ std::vector<CacheFile> CacheFiles::List() {
 
 std::vector<CacheFile> CacheFiles::ListAndRecount() {
   std::vector<CacheFile> files = List();
-  bytes_cached_ = 0;
+  // The file being filled is not listed, but its bytes are cached.
+  bytes_cached_ = filling_size_;
   for (const CacheFile& f : files) bytes_cached_ += f.size;
   return files;
+}
+
+void CacheFiles::Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest) {
+  std::vector<CacheFile> listed = ListAndRecount();
+  *files = listed.size() + (filling_.is_open() ? 1 : 0);
+  *bytes = bytes_cached_;
+  *oldest = 0;
+  platform::TimeStamp changed;
+  if (!listed.empty() && platform::FileChangeTime(listed.front().path, &changed)) {
+    *oldest = static_cast<uint32_t>(changed.sec);
+  } else if (filling_.is_open() && platform::FileChangeTime(filling_path_, &changed)) {
+    *oldest = static_cast<uint32_t>(changed.sec);
+  }
 }
 
 void CacheFiles::StartupScan() {
@@ -128,12 +142,44 @@ void CacheFiles::RemoveStaleParts() {
     // renamed it: one that nobody holds was left by a writer that died.
     std::string path = JoinPath(dir_, e.name);
     platform::File part = OpenLocked(path);
-    if (part.is_open() && platform::RemoveFile(path)) removed = true;
+    if (part.is_open() && RecoverDeadPart(part, path, number)) removed = true;
   }
   if (removed) platform::SyncDirectory(dir_);
 }
 
+bool CacheFiles::RecoverDeadPart(platform::File& part, const std::string& path, uint32_t number) {
+  // The file a writer was filling when it died holds writes it answered
+  // "kept": they are replayed under the file's own number. Its writes were
+  // whole packets; only a write cut by the death can end it inside a
+  // packet, and that write never returned, so only its bytes are left out.
+  std::vector<uint8_t> bytes(kMaxCacheFileSize + 1);
+  uint64_t size = 0;
+  for (long n;
+       size < bytes.size() && (n = part.Read(bytes.data() + size, bytes.size() - size)) != 0;) {
+    if (n < 0) return false;
+    size += static_cast<uint64_t>(n);
+  }
+  const CachePacketWalk walk = WalkCachePackets(bytes.data(), size);
+  const std::string target = CacheFilePath(dir_, number);
+  bool exists = false;
+  if (walk.good_bytes == size) return platform::RenameNoReplace(path, target, &exists);
+  if (walk.good_bytes == 0) return platform::RemoveFile(path);
+  platform::File whole = platform::File::CreateNew(target + kPartSuffix + "~", &exists);
+  const bool written =
+      whole.is_open() && whole.WriteAll(bytes.data(), walk.good_bytes) && whole.Sync();
+  whole.Close();
+  if (written && platform::RenameNoReplace(target + kPartSuffix + "~", target, &exists)) {
+    LogMessage("cache file %s ended inside a packet: its %llu whole bytes are kept as %s\n",
+               path.c_str(), static_cast<unsigned long long>(walk.good_bytes), target.c_str());
+    return platform::RemoveFile(path);
+  }
+  platform::RemoveFile(target + kPartSuffix + "~");
+  return false;
+}
+
 bool CacheFiles::AnyFile() {
+  // The file being filled holds the newest writes kept.
+  if (filling_.is_open()) return true;
   // Changes made through this object are known at once (they clear
   // `recent_`); changes by other proxies or processes are seen within the
   // recheck interval.
@@ -158,15 +204,29 @@ bool CacheFiles::AnyFile() {
 }
 
 bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
+  return Append(data, size, disconnected) && FinishFilling(disconnected);
+}
+
+bool CacheFiles::Append(const uint8_t* data, uint32_t size, bool disconnected) {
   // An empty file would only hold streamed writes back.
   if (size == 0) return true;
-  uint32_t written = 0;
-  if (!WriteNumberedFile(data, size, &written)) return false;
-  recent_ = false;
+  if (filling_.is_open() && filling_size_ + uint64_t{size} > kMaxCacheFileSize) {
+    FinishFilling(disconnected);
+  }
+  if (!filling_.is_open() && !StartFilling()) return false;
+  if (!filling_.WriteAll(data, size)) {
+    // A part of the bytes may have reached the file: it is cut back to the
+    // packets before them, or, failing that, finished as it was before.
+    if (!filling_.Truncate(filling_size_)) FinishFilling(disconnected);
+    return false;
+  }
+  filling_size_ += size;
   bytes_cached_ += size;
-  // The cap is enforced only while disconnected: while connected the replay
-  // is emptying the directory.
-  if (disconnected) PurgeToCap(written);
+  if (!unsynced_) {
+    unsynced_ = true;
+    unsynced_since_ = std::chrono::steady_clock::now();
+  }
+  SyncIfDue(std::chrono::milliseconds(0));
   return true;
 }
 
@@ -184,37 +244,69 @@ platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* path) 
   return file;
 }
 
-bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number) {
+bool CacheFiles::StartFilling() {
   // The directory may have been removed since connect: it is made again.
   if (!platform::MakeDirectory(dir_) || !UsableDirectory()) return false;
-  // The bytes go to a temporary name first (not matching "*.cache"), so no
-  // replayer ever sees a half-written file.
-  std::string temp;
-  platform::File file;
-  for (uint32_t probe = 0; !file.is_open(); ++probe) {
+  // The bytes go to a temporary name (not matching "*.cache"), so no
+  // replayer sends a file still being filled; its lock tells a start-up
+  // scan that its writer is alive.
+  for (uint32_t probe = 0; !filling_.is_open(); ++probe) {
     if (probe == kMaxNumberProbes) return false;
-    file = CreateLockedPart(next_number_ + probe, &temp);
-    if (temp.empty()) return false;
+    filling_ = CreateLockedPart(next_number_ + probe, &filling_path_);
+    if (filling_path_.empty()) return false;
+    filling_number_ = next_number_ + probe;
   }
-  // On disk before it gets its name: a power loss must not leave a cache
-  // file of zeros or cut short.
-  if (!file.WriteAll(data, size) || !file.Sync()) {
-    platform::RemoveFile(temp);
-    return false;
-  }
+  filling_size_ = 0;
+  unsynced_ = false;
+  // The new name itself must survive a power loss.
+  if (sync_ms_ != kNeverSync) platform::SyncDirectory(dir_);
+  recent_ = false;
+  return true;
+}
+
+void CacheFiles::SyncIfDue(std::chrono::milliseconds slack) {
+  if (!filling_.is_open() || !unsynced_ || sync_ms_ == kNeverSync) return;
+  const auto due = unsynced_since_ + std::chrono::milliseconds(sync_ms_);
+  if (std::chrono::steady_clock::now() + slack >= due) SyncFilling();
+}
+
+void CacheFiles::SyncFilling() {
+  if (sync_ms_ == kNeverSync || !unsynced_) return;
+  // A failed flush is tried again with the next bytes.
+  if (filling_.Sync()) unsynced_ = false;
+}
+
+bool CacheFiles::FinishFilling(bool disconnected) {
+  if (!filling_.is_open()) return true;
+  // On the device before it gets its name: a power loss must not leave a
+  // cache file of zeros or cut short.
+  SyncFilling();
   // A number already in use is never replaced: the next free one is taken.
-  // The lock is held through the rename, until `file` closes.
+  // The lock is held through the rename, until the file closes.
+  bool renamed = false;
+  uint32_t written = 0;
   for (int probe = 0; probe < kMaxNumberProbes; ++probe, ++next_number_) {
     bool exists = false;
-    if (platform::RenameNoReplace(temp, CacheFilePath(dir_, next_number_), &exists)) {
-      *number = next_number_++;
-      platform::SyncDirectory(dir_);
-      return true;
+    if (platform::RenameNoReplace(filling_path_, CacheFilePath(dir_, next_number_), &exists)) {
+      written = next_number_++;
+      renamed = true;
+      break;
     }
     if (!exists) break;
   }
-  platform::RemoveFile(temp);
-  return false;
+  if (renamed && sync_ms_ != kNeverSync) platform::SyncDirectory(dir_);
+  if (!renamed) {
+    LogMessage("cache file %s could not be given its name: left for the next start\n",
+               filling_path_.c_str());
+  }
+  filling_.Close();
+  filling_size_ = 0;
+  unsynced_ = false;
+  recent_ = false;
+  // The cap is enforced only while disconnected: while connected the replay
+  // is emptying the directory.
+  if (renamed && disconnected) PurgeToCap(written);
+  return renamed;
 }
 
 void CacheFiles::PurgeToCap(uint32_t keep) {

@@ -42,6 +42,11 @@ inline constexpr uint64_t kBytesPerMiB = 1048576;
 // How long the cache-file test trusts its last look at the directory. Every
 // look is a system call, which would cost a small streamed write some 15%.
 inline constexpr std::chrono::milliseconds kRecheckInterval{10};
+// How long bytes written to the file being filled may stay in the page cache
+// before they are flushed to the device, unless the host or VORN_CACHE_SYNC
+// says otherwise. 0 flushes at every write, -1 never.
+inline constexpr int32_t kDefaultCacheSyncMs = 1000;
+inline constexpr int32_t kNeverSync = -1;
 
 // The path of cache file `number` in `dir`: "<dir>/<number>.cache", without
 // doubling a separator that ends `dir`.
@@ -57,9 +62,9 @@ class CacheFiles {
  public:
   CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number);
 
-  // At connect: creates the directory (one level, mode 0700), removes the
-  // temporary files of writers that died before renaming them (no process
-  // holds their lock), sets the bytes cached to the total size of the files
+  // At connect: creates the directory (one level, mode 0700), turns the
+  // files that writers were filling when they died (no process holds their
+  // lock) into cache files of their numbers, sets the bytes cached to the total size of the files
   // found and moves the next number above the highest one found, so new files
   // are replayed after older ones.
   void StartupScan();
@@ -71,12 +76,33 @@ class CacheFiles {
   // is listed again only after it changed.
   bool AnyFile();
 
-  // Writes `size` bytes (the send buffer) durably to a new file under the
-  // next free number. Afterwards, when `disconnected` is set and the cache
-  // files in the directory (of every proxy) reach the cap, the oldest other
-  // than the new one are deleted until they are under it. False when no file
-  // could be written (the caller then keeps the bytes).
+  // Hands `size` bytes (whole packets) to the operating system in the file
+  // being filled, "<number>.cache.part", which stays open and locked; a file
+  // that would pass kMaxCacheFileSize is finished first and a new one begun.
+  // The bytes are flushed to the device as the sync interval says. False
+  // when they could not be written (the caller then keeps them; the file
+  // holds none of them).
+  bool Append(const uint8_t* data, uint32_t size, bool disconnected);
+  // Writes `size` bytes as a whole file of their own: Append, then
+  // FinishFilling.
   bool Spill(const uint8_t* data, uint32_t size, bool disconnected);
+  // Finishes the file being filled, if any: flushed, renamed to
+  // "<number>.cache" under the next free number without replacing a file,
+  // and closed, so a replay can send it. Afterwards, when `disconnected` is
+  // set and the cache files in the directory (of every proxy) reach the cap,
+  // the oldest other than the new one are deleted until they are under it.
+  // False when it could not be renamed (it then stays behind as a part
+  // file, which the next start-up scan finds).
+  bool FinishFilling(bool disconnected);
+  // Flushes the file being filled when bytes in it are due to be on the
+  // device within `slack` (the background pass looks ahead to its next
+  // pass).
+  void SyncIfDue(std::chrono::milliseconds slack);
+  // How long written bytes may wait for a flush: 0 every write, -1 never.
+  void set_sync_interval(int32_t ms) { sync_ms_ = ms; }
+  int32_t sync_interval() const { return sync_ms_; }
+  bool filling() const { return filling_.is_open(); }
+  uint32_t filling_size() const { return filling_size_; }
 
   // The cache files in the order of their numbers. Also recounts the bytes
   // cached from what is found.
@@ -96,6 +122,9 @@ class CacheFiles {
   void MarkDelivered(const CacheFile& file);
 
   uint64_t bytes_cached() const { return bytes_cached_; }
+  // The listed cache files and the file being filled: how many, how many
+  // bytes, and the last change of the oldest (0 when there are none).
+  void Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest);
   uint32_t next_number() const { return next_number_; }
   const std::string& dir() const { return dir_; }
   // How often the directory has been listed: lets tests and benchmarks see
@@ -107,9 +136,14 @@ class CacheFiles {
   // True when the directory is the user's own; reports it once otherwise.
   bool UsableDirectory();
   platform::File CreateLockedPart(uint32_t number, std::string* path);
-  // Writes a new file; *number is the number it got.
-  bool WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number);
+  // Begins a new file being filled under the next free number.
+  bool StartFilling();
+  // Flushes the file being filled (unless syncing is off).
+  void SyncFilling();
   void RemoveStaleParts();
+  // A part file whose writer died (locked here as `part`) becomes the cache
+  // file of its number, cut after its last whole packet. True when it was.
+  bool RecoverDeadPart(platform::File& part, const std::string& path, uint32_t number);
   // Deletes the oldest files, all but `keep`, until the directory is under the cap.
   void PurgeToCap(uint32_t keep);
   // Opens a file of the directory locked, as a replayer or a purge needs it.
@@ -141,6 +175,17 @@ class CacheFiles {
   // has been: each is reported once.
   std::set<uint32_t> reported_;
   bool reported_dir_ = false;
+
+  // The file being filled: open and locked from its first byte until it is
+  // finished; its number, path and size. `unsynced_since_` is when the first
+  // byte not yet flushed to the device was written.
+  platform::File filling_;
+  uint32_t filling_number_ = 0;
+  std::string filling_path_;
+  uint32_t filling_size_ = 0;
+  bool unsynced_ = false;
+  std::chrono::steady_clock::time_point unsynced_since_;
+  int32_t sync_ms_ = kDefaultCacheSyncMs;
 };
 
 }  // namespace vorn

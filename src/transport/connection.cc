@@ -51,6 +51,17 @@ bool Connection::MakeRoom() {
   return proxy_.MakeRoomLocked();
 }
 
+int Connection::EndWrite(uint64_t own, uint32_t values) {
+  proxy_.mu_.AssertHeld();
+  ++proxy_.deliveries_;
+  return proxy_.EndWriteLocked(own, values);
+}
+
+int Connection::NotKept(uint32_t values) {
+  proxy_.mu_.AssertHeld();
+  return proxy_.NotKeptLocked(values);
+}
+
 int Connection::ForEachPacket(FunctionRef<int(const PacketHeader&, WireReader&)> fn) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline =

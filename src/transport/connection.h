@@ -107,6 +107,14 @@ class Connection {
   // when a cache file cannot be written: the bytes not written then stay in
   // the buffer. Bytes leave from the front only.
   bool MakeRoom();
+  // Ends a streamed write of `values` values that appended `own` bytes (the
+  // newest waiting ones): Deliver, and while the proxy cannot deliver with
+  // caching on, every waiting byte is in a cache file before this returns
+  // (0 or -1002 then mean "on disk"). -1010 when no file can be written:
+  // this write's bytes are taken out again, older ones stay.
+  int EndWrite(uint64_t own, uint32_t values);
+  // Refuses a write of `values` values with -1010 (counted for the report).
+  int NotKept(uint32_t values);
 
  private:
   friend class Proxy;

@@ -1,6 +1,8 @@
 #include "transport/proxy.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -24,6 +26,20 @@ void Wipe(std::string& s) {
 // costs few calls.
 constexpr size_t kReceiveChunk = 65536;
 
+// The sync interval of a new key: VORN_CACHE_SYNC when it holds a whole
+// number of milliseconds from -1 up, else the default.
+int32_t DefaultCacheSync() {
+  const char* text = std::getenv("VORN_CACHE_SYNC");
+  if (text == nullptr || *text == '\0') return kDefaultCacheSyncMs;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || ms < kNeverSync || ms > INT32_MAX) return kDefaultCacheSyncMs;
+  return static_cast<int32_t>(ms);
+}
+
+uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+
 }  // namespace
 
 Proxy::Proxy(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
@@ -32,7 +48,9 @@ Proxy::Proxy(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
       cache_dir_(cache_dir != nullptr ? cache_dir : ""),
       cache_cap_mib_(cache_cap_mib),
       construction_time_(static_cast<uint32_t>(std::time(nullptr))),
-      cache_(cache_dir_, cache_cap_mib_, construction_time_) {}
+      cache_(cache_dir_, cache_cap_mib_, construction_time_) {
+  cache_.set_sync_interval(DefaultCacheSync());
+}
 
 Proxy::~Proxy() {
   // The message the protocol's description of the library prescribes.
@@ -69,6 +87,7 @@ bool Proxy::Connect(const char* host, uint16_t port) {
     // Creates the cache directory and counts what earlier runs left there.
     if (use_cache_) cache_.StartupScan();
     started_ = true;
+    NoteStateLocked();
   }
   background_thread_ = std::thread([this] { BackgroundLoop(); });
   return true;
@@ -105,6 +124,7 @@ void Proxy::StopStarted() {
     MutexLock lock(mu_);
     FinishStreamingLocked();
     started_ = false;
+    NoteStateLocked();
   }
   std::thread reconnect;
   {
@@ -237,9 +257,13 @@ int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
 
 void Proxy::FailConnectionLocked() {
   SocketClose(socket_);
-  // What the server may not have read goes again on the next connection.
+  NoteStateLocked();
+  // What the server may not have read goes again on the next connection,
+  // and meanwhile to a cache file at once, ahead of newer writes: a process
+  // that dies during the outage must not take it along.
   PutBackLocked();
   if (offline_) return;
+  if (use_cache_) SpillLocked();
   // Bytes of the lost connection mean nothing on the next one.
   framer_.Reset();
   StartReconnectThread();
@@ -262,6 +286,7 @@ int Proxy::Login(const char* user, const char* password) {
     int rc = LoginLocked(c);
     // Streamed writes and cache files wait until a login succeeds.
     awaiting_login_ = rc != VORN_OK;
+    NoteStateLocked();
     return rc;
   });
 }
@@ -356,10 +381,60 @@ bool Proxy::SpillLocked() {
   uint32_t size = 0;
   while (uint8_t* at = send_.FirstWaiting(&size)) {
     // A run lies in one block: whole packets, never more than one file's worth.
-    if (!cache_.Spill(at, size, disconnected)) return false;
+    if (!cache_.Append(at, size, disconnected)) return false;
     send_.TakeWaiting(size);
   }
   return true;
+}
+
+int Proxy::EndWriteLocked(uint64_t own, uint32_t values) {
+  const int rc = DeliverLocked();
+  // Connected writes take no detour. Kept without caching means kept in
+  // memory, as it always has.
+  if (rc == VORN_OK || !use_cache_ || offline_) return rc;
+  if (SpillLocked()) return rc;
+  // The file took the oldest bytes. This write's are the newest: what is
+  // left of them is taken out, and the host sends them again.
+  const uint32_t left = send_.waiting();
+  send_.KeepWaiting(left - static_cast<uint32_t>(std::min<uint64_t>(own, left)));
+  return NotKeptLocked(values);
+}
+
+int Proxy::NotKeptLocked(uint32_t values) {
+  counters_.values_not_kept += values;
+  return VORN_E_NOT_KEPT;
+}
+
+void Proxy::NoteStateLocked() {
+  const bool connected = IsConnected();
+  if (connected == noted_connected_) return;
+  noted_connected_ = connected;
+  state_since_ = Now();
+}
+
+int Proxy::Statistics(char* json, uint32_t size) {
+  DeliveryReport r;
+  {
+    MutexLock lock(mu_);
+    NoteStateLocked();
+    r.started = started_;
+    r.connected = IsConnected();
+    r.since = state_since_;
+    r.caching = use_cache_flag_ && !cache_dir_.empty();
+    r.cache_sync_ms = cache_.sync_interval();
+    r.bytes_waiting = send_.waiting();
+    r.bytes_unconfirmed = send_.unconfirmed();
+    if (r.caching) cache_.Census(&r.cache_files, &r.cache_bytes, &r.oldest_cache_file);
+    r.counters = counters_;
+  }
+  return CopyReport(DeliveryReportJson(r), json, size);
+}
+
+int Proxy::SetCacheSync(int32_t interval_ms) {
+  if (interval_ms < kNeverSync) return VORN_E_INVALID_ARGUMENT;
+  MutexLock lock(mu_);
+  cache_.set_sync_interval(interval_ms);
+  return VORN_OK;
 }
 
 int Proxy::ConfirmLocked() {
@@ -381,6 +456,7 @@ int Proxy::AskConfirmationLocked(const uint8_t* run, uint32_t run_size) {
   }
   confirming_ = true;
   confirm_position_ = send_.sent_position();
+  ++counters_.confirmations_asked;
   return VORN_OK;
 }
 
@@ -399,6 +475,7 @@ int Proxy::TakeConfirmationLocked(bool wait) {
     return VORN_E_TRANSPORT;
   }
   send_.Confirm(confirm_position_);
+  ++counters_.confirmations_answered;
   return VORN_OK;
 }
 
@@ -422,6 +499,8 @@ void Proxy::RefusedLocked(int status) {
   if (socket_.load() == platform::kInvalidSocket) return;
   PutBackLocked();
   awaiting_login_ = true;
+  NoteStateLocked();
+  if (use_cache_ && !offline_) SpillLocked();
   LogMessage(
       "VornProxyApi: the server refused streamed writes (status %d); they wait for a "
       "login.\n",
@@ -435,11 +514,14 @@ void Proxy::PutBackLocked() {
 }
 
 void Proxy::FinishStreamingLocked() {
-  if (send_.empty()) return;
-  DeliverLocked();
-  if (send_.unconfirmed() > 0 && socket_.load() != platform::kInvalidSocket) ConfirmLocked();
-  PutBackLocked();
-  if (use_cache_) SpillLocked();
+  if (!send_.empty()) {
+    DeliverLocked();
+    if (send_.unconfirmed() > 0 && socket_.load() != platform::kInvalidSocket) ConfirmLocked();
+    PutBackLocked();
+    if (use_cache_) SpillLocked();
+  }
+  // The file being filled gets its name: the next start replays it.
+  if (use_cache_) cache_.FinishFilling(!IsConnected());
   if (uint32_t lost = send_.waiting()) {
     LogMessage("VornProxyApi: %u bytes of streamed writes could neither be delivered nor kept.\n",
                lost);
@@ -459,6 +541,10 @@ void Proxy::TendSendBufferLocked() {
       send_.UnconfirmedBefore(seen)) {
     AskConfirmationLocked();
   }
+  // Bytes in the file being filled reach the device within the sync
+  // interval also when the writes have stopped: this pass looks ahead to
+  // the next.
+  if (use_cache_) cache_.SyncIfDue(std::chrono::milliseconds(kBackgroundPauseMs));
   if (!quiet) return;
   send_.ReleaseIdle();
   // The answers' buffer too: nothing is being read under the mutex.
@@ -510,10 +596,15 @@ bool Proxy::TryReconnect(bool* refused) {
   if (!SocketConnect(socket_, host.c_str(), port.c_str())) return false;
   int rc = Transact([&](Connection& c) {
     mu_.AssertHeld();
-    if (user_.empty()) return VORN_OK;
+    ++counters_.reconnects;
+    if (user_.empty()) {
+      NoteStateLocked();
+      return VORN_OK;
+    }
     int login = LoginLocked(c);
     if (login == VORN_OK) {
       awaiting_login_ = false;
+      NoteStateLocked();
     } else if (socket_.load() != platform::kInvalidSocket) {
       // Refused: nothing may travel on this connection; the next attempt
       // starts from a new one.
@@ -547,27 +638,41 @@ bool Proxy::BackgroundPass(bool wait) {
 }
 
 bool Proxy::ReplayCacheFiles(bool wait) {
-  if (!IsConnected()) return true;
-  std::vector<CacheFile> files;
-  const bool listed = TryTransact(
-      [&](Connection&) {
-        mu_.AssertHeld();
-        files = cache_.ListAndRecount();
-        return VORN_OK;
-      },
-      wait);
-  if (!listed) return false;
-  if (files.empty()) return true;
-  // Only while there is something to replay.
-  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
-  for (const CacheFile& file : files) {
+  std::unique_ptr<uint8_t[]> chunk;
+  // Writes made while the files leave go to a new file behind them: the
+  // listing is taken again until a round delivers nothing, so that a host
+  // writing without pause still gets back to sending directly.
+  for (bool delivered = true; delivered;) {
     if (!IsConnected()) return true;
-    int rc = Transact([&](Connection&) {
-      mu_.AssertHeld();
-      return ReplayFileLocked(file, chunk.get());
-    });
-    // A transport failure, or the proxy is stopping: the rest waits.
-    if (rc != VORN_OK) return true;
+    std::vector<CacheFile> files;
+    const bool listed = TryTransact(
+        [&](Connection&) {
+          mu_.AssertHeld();
+          // The file being filled is finished first: it holds the newest
+          // writes kept, which leave after the older files.
+          if (IsConnected()) cache_.FinishFilling(false);
+          files = cache_.ListAndRecount();
+          return VORN_OK;
+        },
+        wait);
+    if (!listed) return false;
+    wait = true;
+    if (files.empty()) return true;
+    // Only while there is something to replay.
+    if (!chunk) chunk.reset(new uint8_t[kReplayChunkSize]);
+    delivered = false;
+    for (const CacheFile& file : files) {
+      if (!IsConnected()) return true;
+      int rc = Transact([&](Connection&) {
+        mu_.AssertHeld();
+        const uint64_t replayed = counters_.replayed_files;
+        int result = ReplayFileLocked(file, chunk.get());
+        if (counters_.replayed_files != replayed) delivered = true;
+        return result;
+      });
+      // A transport failure, or the proxy is stopping: the rest waits.
+      if (rc != VORN_OK) return true;
+    }
   }
   return true;
 }
@@ -600,10 +705,16 @@ int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
   // the file stays for a later pass.
   Connection c(*this);
   int rc = c.Send(Cmd::kPerformanceCheck, 1);
-  if (rc == VORN_OK) rc = c.StatusAnswer();
+  if (rc == VORN_OK) {
+    ++counters_.confirmations_asked;
+    rc = c.StatusAnswer();
+  }
   if (rc != VORN_OK) return rc;
+  ++counters_.confirmations_answered;
   // Deleted while still locked, so no other replayer can pick it up between.
   cache_.MarkDelivered(file);
+  ++counters_.replayed_files;
+  counters_.replayed_bytes += file.size;
   return VORN_OK;
 }
 

@@ -65,6 +65,7 @@
 #include "transport/packet.h"
 #include "transport/packet_framer.h"
 #include "transport/socket.h"
+#include "transport/statistics.h"
 
 struct PerformanceInfo;
 
@@ -118,6 +119,12 @@ class Proxy {
   bool TryTransact(FunctionRef<int(Connection&)> op, bool wait = false) EXCLUDES(mu_);
 
   int Login(const char* user, const char* password) EXCLUDES(mu_);
+  // The delivery report as one line of JSON into json[0 .. size-1]; -1007
+  // with the size needed as text when it does not fit. Works in any state.
+  int Statistics(char* json, uint32_t size) EXCLUDES(mu_);
+  // How long bytes handed to the file being filled may stay off the device:
+  // 0 every write, -1 never, else milliseconds. -1007 below -1.
+  int SetCacheSync(int32_t interval_ms) EXCLUDES(mu_);
   int PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) EXCLUDES(mu_);
 
   // Cache settings as constructed (connect clears the flag without a directory).
@@ -163,10 +170,20 @@ class Proxy {
 
   // --- The one send-buffer policy: deliver, spill or drop. ---
   int DeliverLocked() REQUIRES(mu_);
+  // Ends a streamed write that appended `own` bytes (the newest waiting):
+  // delivered, or, while the proxy cannot deliver and caching is on, every
+  // waiting byte is handed to the file being filled before the write
+  // returns, so a process killed afterwards loses none of them. -1010 when
+  // they could not be written: this write's bytes are taken out again.
+  int EndWriteLocked(uint64_t own, uint32_t values) REQUIRES(mu_);
+  // A write refused with -1010: its `values` are counted.
+  int NotKeptLocked(uint32_t values) REQUIRES(mu_);
+  // Notes when the connected state last changed.
+  void NoteStateLocked() REQUIRES(mu_);
   bool MakeRoomLocked() REQUIRES(mu_);
-  // Writes the waiting bytes to cache files of at most kSendBufferSize bytes
-  // each, cut at packet boundaries. False when a file cannot be written; the
-  // bytes not written stay waiting.
+  // Hands the waiting bytes to the file being filled (files of at most
+  // kSendBufferSize bytes each, cut at packet boundaries). False when they
+  // cannot be written; the bytes not written stay waiting.
   bool SpillLocked() REQUIRES(mu_);
   // Confirms every byte sent: the round trip, waited for. 0 forgets the
   // unconfirmed bytes; after a failure they wait again (a refusal also holds
@@ -249,6 +266,10 @@ class Proxy {
   uint64_t deliveries_seen_ GUARDED_BY(mu_) = 0;
   platform::PageBuffer request_buf_ GUARDED_BY(mu_);
   PacketFramer framer_ GUARDED_BY(mu_);
+  // For the delivery report.
+  DeliveryCounters counters_ GUARDED_BY(mu_);
+  bool noted_connected_ GUARDED_BY(mu_) = false;
+  uint32_t state_since_ GUARDED_BY(mu_) = 0;
   bool offline_ GUARDED_BY(mu_) = false;  // see StartOffline
 
   // Read without a mutex by the quick tests; written under mu_.

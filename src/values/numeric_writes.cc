@@ -20,6 +20,19 @@ constexpr PacketShape kSingle{Cmd::kSendSinglePoint, 1699, kNumericWireSize};
 // UpdatePointData uses the single-point packet, one request at a time.
 constexpr uint32_t kUpdatePerPacket = 1699;
 
+// The values in the caller's ready-made packets (already checked to be
+// whole packets): the record counts of their headers.
+uint32_t RecordCount(const uint8_t* data, uint32_t length) {
+  uint32_t values = 0;
+  for (uint32_t at = 0; at + kHeaderSize <= length;) {
+    const PacketHeader h = DecodeHeader(data + at);
+    if (h.length < kHeaderSize) break;
+    values += h.count;
+    at += h.length;
+  }
+  return values;
+}
+
 }  // namespace
 
 int SendMultiPoint(Proxy& proxy, const MultiPointValue* records, uint32_t count) {
@@ -47,10 +60,10 @@ int SendData(Proxy& proxy, const uint8_t* data, uint32_t length) {
   }
   return proxy.Transact([&](Connection& x) {
     SendBuffer& buf = x.send_buffer();
-    if (length > buf.room() && !x.MakeRoom()) return VORN_E_NOT_KEPT;
+    if (length > buf.room() && !x.MakeRoom()) return x.NotKept(RecordCount(data, length));
     if (length > 0) std::memcpy(buf.tail(), data, length);
     buf.Grow(length);
-    return x.Deliver();
+    return x.EndWrite(length, RecordCount(data, length));
   });
 }
 

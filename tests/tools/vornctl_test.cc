@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -105,6 +106,14 @@ TEST_F(VornctlTest, PingListsTheCounters) {
   EXPECT_THAT(r.out, HasSubstr("ConnectionsAccepted,1\n"));
   // The library's "dispose" message never mixes with the results.
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("dispose")));
+}
+
+TEST_F(VornctlTest, StatsPrintsTheDeliveryReportAsOneJsonLine) {
+  Result r = Ctl({"stats"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::StartsWith("{\"started\":true,\"connected\":true,"));
+  EXPECT_THAT(r.out, ::testing::EndsWith("}\n"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
 
 TEST_F(VornctlTest, WritesFromArgumentsAndFromCsvReadBack) {
