@@ -99,8 +99,7 @@ uint32_t Link::Build(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> bod
   return static_cast<uint32_t>(w.size());
 }
 
-int Link::SendAll(const uint8_t* data, uint32_t length, const uint8_t* next,
-                  uint32_t next_length) {
+int Link::SendAll(const uint8_t* data, uint32_t length, const uint8_t* next, uint32_t next_length) {
   if (offline_) return VORN_OK;
   if (!started_ || !open()) return VORN_E_NO_CONNECTION;
   const uint32_t total = length + next_length;
