@@ -34,10 +34,10 @@ bool WritePrivateFile(const std::string& path, std::string_view bytes, std::stri
     return false;
   }
   DWORD written = 0;
-  const bool ok = bytes.size() <= MAXDWORD &&
-                  ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      bytes.size() <= MAXDWORD &&
+      ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   if (!ok) *error = Why(tmp);
   ::CloseHandle(h);
   if (ok && !::MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
