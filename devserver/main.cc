@@ -202,7 +202,10 @@ bool ParseArgs(int argc, char** argv, Args* args) {
 // file never sees half a number.
 bool WritePortFile(const std::string& path, uint16_t port) {
   std::string error;
-  if (vorn::platform::WritePrivateFile(path, std::to_string(port) + "\n", &error)) return true;
+  if (vorn::platform::WriteFileAtomically(path, std::to_string(port) + "\n",
+                                          vorn::platform::Readers::kEveryone, &error)) {
+    return true;
+  }
   std::fprintf(stderr, "vorn-devserver: cannot write %s\n", error.c_str());
   return false;
 }
@@ -232,7 +235,8 @@ std::string ControlKey(const Args& args) {
   }
   std::string key = vorn::dev::ControlChannel::NewKey();
   const std::string path = args.control_port_file + ".key";
-  if (!vorn::platform::WritePrivateFile(path, key + "\n", &error)) {
+  if (!vorn::platform::WriteFileAtomically(path, key + "\n", vorn::platform::Readers::kOwner,
+                                           &error)) {
     std::fprintf(stderr, "vorn-devserver: cannot write %s\n", error.c_str());
     return {};
   }

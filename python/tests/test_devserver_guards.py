@@ -2,9 +2,12 @@
 control channel's key, files that are never written through a planted link,
 and warnings where the command line leaves the server open."""
 import os
+import shutil
 import socket
 import stat
 import subprocess
+import sys
+import tempfile
 
 import pytest
 
@@ -115,7 +118,7 @@ def test_planted_links_are_never_written_through(tmp_path):
         assert victim.read_text() == "precious\n"
         for name in ("port", "control", "control.key"):
             assert (tmp_path / name).is_file() and not (tmp_path / name).is_symlink(), name
-            assert stat.S_IMODE((tmp_path / name).stat().st_mode) == 0o600, name
+        assert stat.S_IMODE((tmp_path / "control.key").stat().st_mode) == 0o600
         assert not (tmp_path / "port.tmp").exists()
     finally:
         stop(process)
@@ -150,3 +153,33 @@ def test_warns_of_open_access_beyond_loopback():
     out = subprocess.run([find_executable(), "--port=0", "--host=192.0.2.1", "--access=login"],
                          capture_output=True, text=True, timeout=30)
     assert "warning: access open" not in out.stderr
+
+
+def test_another_user_cannot_take_the_key():
+    """Run as root: a scratch user id (setpriv) reads the port files of a
+    shared folder but not the key, and without it the channel runs nothing."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        pytest.skip("needs root and setpriv to act as another user")
+    shared = tempfile.mkdtemp(prefix="vorn-shared-")
+    os.chmod(shared, 0o755)
+    try:
+        process, lines = start("--access", "login", "--control-port-file", "control",
+                               cwd=shared)
+        try:
+            def as_other(*command):
+                return subprocess.run(["setpriv", "--reuid=65534", "--regid=65534",
+                                       "--clear-groups", *command],
+                                      capture_output=True, text=True, timeout=30)
+            assert as_other("cat", os.path.join(shared, "control")).returncode == 0
+            out = as_other("cat", os.path.join(shared, "control.key"))
+            assert out.returncode != 0 and "Permission denied" in out.stderr
+            port = control_port(lines)
+            probe = ("import socket; s = socket.create_connection(('127.0.0.1', %d)); "
+                     "s.sendall(b'access open\\n'); print(s.makefile().readline().strip())"
+                     % port)
+            out = as_other(sys.executable, "-c", probe)
+            assert out.stdout.strip() == "error bad key", out.stderr
+        finally:
+            stop(process)
+    finally:
+        shutil.rmtree(shared)

@@ -11,11 +11,19 @@
 
 namespace vorn::platform {
 
+// Who may read a file written here (POSIX modes; on Windows the folder's
+// access list decides).
+enum class Readers {
+  kOwner,     // 0600: a secret
+  kEveryone,  // 0644 less the umask: a port number
+};
+
 // Writes `bytes` to `path` whole or not at all: into "<path>.tmp", created
-// new and private to the user (0600, never through a link: a stale or planted
-// temporary is deleted and created afresh), then renamed over `path`. A
-// reader never sees half the bytes. False, with the reason in *error.
-bool WritePrivateFile(const std::string& path, std::string_view bytes, std::string* error);
+// new (never through a link: a stale or planted temporary is deleted and
+// created afresh), then renamed over `path`. A reader never sees half the
+// bytes. False, with the reason in *error.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, Readers readers,
+                         std::string* error);
 
 struct SmallFile {
   std::string bytes;

@@ -29,15 +29,17 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WritePrivateFile(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, Readers readers,
+                         std::string* error) {
   const std::string tmp = path + ".tmp";
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(tmp.c_str(), kFlags, 0600);
+  const mode_t mode = readers == Readers::kOwner ? 0600 : 0644;
+  int fd = ::open(tmp.c_str(), kFlags, mode);
   if (fd < 0 && errno == EEXIST) {
     // Left by an earlier run, or planted: unlinking removes the name (a link
     // itself, never what it points at), and O_EXCL then makes a new file.
     ::unlink(tmp.c_str());
-    fd = ::open(tmp.c_str(), kFlags, 0600);
+    fd = ::open(tmp.c_str(), kFlags, mode);
   }
   if (fd < 0) {
     *error = Why(tmp);

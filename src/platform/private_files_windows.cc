@@ -18,7 +18,8 @@ std::string Why(const std::string& path) {
 
 }  // namespace
 
-bool WritePrivateFile(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, Readers,
+                         std::string* error) {
   const std::string tmp = path + ".tmp";
   auto create = [&] {
     return ::CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

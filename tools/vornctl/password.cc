@@ -90,9 +90,9 @@ void Password::FromFile(const std::string& path) {
   ::close(fd);
   if (n < 0 || !KeepFirstLine(static_cast<size_t>(n))) {
     Wipe(bytes_, sizeof bytes_);
-    throw UsageError("cannot read a password from " + Quoted(path) +
-                     (n < 0 ? "" : ": its first line is longer than " + std::to_string(kMaxBytes) +
-                                       " bytes"));
+    throw UsageError(
+        "cannot read a password from " + Quoted(path) +
+        (n < 0 ? "" : ": its first line is longer than " + std::to_string(kMaxBytes) + " bytes"));
   }
 }
 

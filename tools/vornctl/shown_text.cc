@@ -51,7 +51,8 @@ std::string Escaped(std::string_view text) {
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
     const bool c1 = n == 2 && c == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0;
     if (n == 0 || c1) {
-      for (size_t k = 0; k < (n == 0 ? 1 : n); ++k) AppendHex(&out, static_cast<uint8_t>(text[i + k]));
+      for (size_t k = 0; k < (n == 0 ? 1 : n); ++k)
+        AppendHex(&out, static_cast<uint8_t>(text[i + k]));
       i += n == 0 ? 1 : n;
       continue;
     }
