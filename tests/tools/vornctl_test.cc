@@ -544,6 +544,7 @@ TEST_F(VornctlTest, PasswordFileIsARegularFileReadWithABound) {
   WriteFile(dir.File("long"), std::string(5000, 'p'));
   chmod(dir.File("long").c_str(), 0600);
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  WriteFile(dir.File("empty"), "");
 
   Result r = Ctl({"ping", "--user", "ann", "--password-file", dir.File("private")});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -561,6 +562,7 @@ TEST_F(VornctlTest, PasswordFileIsARegularFileReadWithABound) {
       {dir.path(), "is not a regular file"},
       {dir.File("long"), "longer than 4096 bytes"},
       {dir.File("missing"), "cannot read a password from"},
+      {dir.File("empty"), "cannot read a password from"},
   };
   for (const Case& c : refused) {
     r = Ctl({"ping", "--user", "ann", "--password-file", c.path});

@@ -54,7 +54,7 @@ bool Password::KeepFirstLine(size_t n) {
   const char* end = static_cast<const char*>(std::memchr(bytes_, '\n', n));
   size_t length = end ? static_cast<size_t>(end - bytes_) : n;
   if (!end && n > kMaxBytes) return false;
-  if (length > 0 && bytes_[length - 1] == '\r') --length;
+  while (length > 0 && bytes_[length - 1] == '\r') --length;
   Wipe(bytes_ + length, sizeof bytes_ - length);
   return true;
 }
@@ -64,8 +64,7 @@ void Password::FromEnvironment(const char* value) {
   if (n > kMaxBytes) {
     throw UsageError("VORN_PASSWORD is longer than " + std::to_string(kMaxBytes) + " bytes");
   }
-  std::memcpy(bytes_, value, n);
-  KeepFirstLine(n);
+  std::memcpy(bytes_, value, n);  // whole, as it was set
 }
 
 // The file is opened without waiting (a pipe has no writer to wait for) and
@@ -88,11 +87,11 @@ void Password::FromFile(const std::string& path) {
   // One byte past the longest password tells a longer first line.
   const long n = ReadUpTo(fd, bytes_, kMaxBytes + 1);
   ::close(fd);
-  if (n < 0 || !KeepFirstLine(static_cast<size_t>(n))) {
+  if (n <= 0 || !KeepFirstLine(static_cast<size_t>(n))) {
     Wipe(bytes_, sizeof bytes_);
     throw UsageError(
         "cannot read a password from " + Quoted(path) +
-        (n < 0 ? "" : ": its first line is longer than " + std::to_string(kMaxBytes) + " bytes"));
+        (n <= 0 ? "" : ": its first line is longer than " + std::to_string(kMaxBytes) + " bytes"));
   }
 }
 

@@ -30,8 +30,8 @@ class Password {
   void FromEnvironment(const char* value);
   void FromFile(const std::string& path);
   void FromPrompt(const std::string& user);
-  // Keeps the first line of the first n bytes; false when it has no end
-  // within kMaxBytes.
+  // Keeps the first line of the first n bytes, without '\r' at its end;
+  // false when it has no end within kMaxBytes.
   bool KeepFirstLine(size_t n);
 
   char bytes_[kMaxBytes + 2] = {};
