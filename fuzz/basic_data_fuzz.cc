@@ -15,9 +15,15 @@
 #include <memory>
 #include <vector>
 
-#include "../bench/basic_data_baseline.h"
 #include "base/wire.h"
 #include "history/codec/basic_data_decoder.h"
+
+// The reference is the judge, not the code under test: its branches guide
+// nothing and tracing its comparisons took two thirds of the time, so it is
+// built without coverage (AddressSanitizer still watches it).
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#include "../bench/basic_data_baseline.h"
+#pragma clang attribute pop
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using vorn::codec::HistoryRecord;
