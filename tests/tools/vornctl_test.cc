@@ -1,10 +1,7 @@
 // vornctl run as a process against an in-process devserver: every subcommand,
 // its output forms, its exit codes and the ways it takes a password.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +14,7 @@
 #include "support/config_dir.h"
 #include "support/dev_fixture.h"
 #include "support/library_key.h"
+#include "support/os.h"
 #include "support/temp_dir.h"
 #include "transport/packet.h"
 
@@ -43,35 +41,22 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs vornctl in a new session (no controlling terminal, so it can never
-// stop at a password prompt) with `input` on standard input.
+// Runs vornctl without a terminal (so it can never stop at a password
+// prompt) with `input` on standard input.
 Result Vornctl(const std::vector<std::string>& args, const std::string& input = "",
                const std::map<std::string, std::string>& env = {}) {
   TempDir dir;
   WriteFile(dir.File("in"), input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int in = open(dir.File("in").c_str(), O_RDONLY);
-    int out = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const char* name : {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG"}) {
-      unsetenv(name);
-    }
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(VORNCTL_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORNCTL_PATH, argv.data());
-    _exit(127);
-  }
+  vorn::testing::ProgramRun run{
+      VORNCTL_PATH,
+      args,
+      {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG"},
+      env,
+      dir.File("in"),
+      dir.File("out"),
+      dir.File("err")};
   Result r;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.status = vorn::testing::RunProgram(run);
   r.out = ReadFile(dir.File("out"));
   r.err = ReadFile(dir.File("err"));
   return r;

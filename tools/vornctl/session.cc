@@ -1,17 +1,15 @@
 #include "session.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "VornProxyApi.h"
+#include "console.h"
 #include "failure.h"
 
 namespace vornctl {
@@ -31,31 +29,15 @@ std::string PasswordFromFile(const std::string& path) {
   return password;
 }
 
-// Reads a line from the terminal with echo off. Standard input may carry CSV
-// data, so the prompt talks to /dev/tty itself.
+// Asks on the terminal, with echo off.
 std::string PasswordFromPrompt(const std::string& user) {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  std::optional<std::string> password = ReadPasswordFromTerminal("password for " + user + ": ");
+  if (!password) {
     throw UsageError("no password for " + user +
                      ": set VORN_PASSWORD, use --password-file or run from a terminal");
   }
-  std::string prompt = "password for " + user + ": ";
-  (void)!write(fd, prompt.data(), prompt.size());
-  termios saved{};
-  const bool have_terminal = tcgetattr(fd, &saved) == 0;
-  if (have_terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  std::string password;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n') password += c;
-  if (have_terminal) tcsetattr(fd, TCSAFLUSH, &saved);
-  (void)!write(fd, "\n", 1);
-  close(fd);
-  StripLineEnd(&password);
-  return password;
+  StripLineEnd(&*password);
+  return *password;
 }
 
 std::string Password(const Settings& s) {
