@@ -1,32 +1,33 @@
-#include "csv_input.h"
+#include "text/csv_line.h"
 
-namespace vornctl {
+namespace vorn::text {
 
-bool SplitCsvLine(std::string_view line, std::vector<std::string>* fields) {
+bool SplitCsvLine(std::string_view line, std::vector<CsvField>* fields) {
   fields->clear();
   size_t i = 0;
   while (true) {
-    std::string field;
+    CsvField field;
     if (i < line.size() && line[i] == '"') {
+      field.quoted = true;
       ++i;
       while (true) {
         if (i >= line.size()) return false;  // the quote never closes
         if (line[i] == '"') {
           if (i + 1 < line.size() && line[i + 1] == '"') {
-            field += '"';
+            field.text += '"';
             i += 2;
             continue;
           }
           ++i;
           break;
         }
-        field += line[i++];
+        field.text += line[i++];
       }
       if (i < line.size() && line[i] != ',') return false;
     } else {
       size_t end = line.find(',', i);
       if (end == std::string_view::npos) end = line.size();
-      field.assign(line.substr(i, end - i));
+      field.text.assign(line.substr(i, end - i));
       i = end;
     }
     fields->push_back(std::move(field));
@@ -35,4 +36,4 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>* fields) {
   }
 }
 
-}  // namespace vornctl
+}  // namespace vorn::text

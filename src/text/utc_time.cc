@@ -1,9 +1,9 @@
-#include "time_text.h"
+#include "text/utc_time.h"
 
 #include <charconv>
 #include <cstdio>
 
-namespace vornctl {
+namespace vorn::text {
 namespace {
 
 constexpr int64_t kLatest = 4294967295;  // the library's times are 32-bit unsigned
@@ -76,7 +76,7 @@ std::optional<int64_t> ParseIso(std::string_view t) {
 
 }  // namespace
 
-std::optional<int64_t> ParseTime(std::string_view text) {
+std::optional<int64_t> ParseUtcTime(std::string_view text) {
   std::optional<int64_t> result;
   int64_t seconds = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -102,4 +102,4 @@ std::string FormatIsoTime(int64_t seconds) {
   return text;
 }
 
-}  // namespace vornctl
+}  // namespace vorn::text
