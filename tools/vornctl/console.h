@@ -1,8 +1,8 @@
 // The few things vornctl asks of the operating system itself: standard
-// streams that carry bytes as they are, a library that starts quietly, whether standard error is a terminal
-// that takes a progress line, and a password typed without echo.
-// console_posix.cc and console_windows.cc hold the two versions; CMake builds
-// the one of the target.
+// streams that carry bytes as they are, a library that starts quietly,
+// whether standard error is a terminal that takes a progress line, and a
+// password typed without echo. console_posix.cc and console_windows.cc hold
+// the two versions; CMake builds the one of the target.
 #pragma once
 
 #include <optional>
