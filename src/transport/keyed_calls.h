@@ -1,5 +1,8 @@
-// The forwarding frame of every keyed export: look the key up, keep the proxy
-// alive for the call, run one operation, turn escaping exceptions into codes.
+// The one entry of every keyed operation, for the exports and for the global
+// connection alike: look the key up, keep the proxy alive for the call, run
+// one operation, turn escaping exceptions into codes. The library never
+// calls its own exports; what an export does, its caller inside does through
+// the same entry.
 //
 // An export is one line:
 //   return vorn::Forward(key, &Proxy::Login, user, password);
@@ -48,5 +51,16 @@ int32_t ForwardStarted(uint32_t key, Op&& op, Args&&... args) noexcept {
     return std::invoke(op, *proxy, std::forward<Args>(args)...);
   });
 }
+
+// The keys' own life, behind InitCommunicationKey, ConnectToServer and
+// DisposeKey. A new proxy under the next free key; the cache directory must
+// fit its field.
+int32_t NewKey(uint32_t* key, bool use_cache, const char* cache_dir,
+               uint32_t cache_cap_mib) noexcept;
+// Connects the key's proxy (stopping it first if started); the host must
+// fit its field.
+int32_t ConnectKey(uint32_t key, const char* host, uint16_t port) noexcept;
+// Stops the key's proxy and gives the key back: 0, or -1005.
+int32_t DropKey(uint32_t key) noexcept;
 
 }  // namespace vorn
