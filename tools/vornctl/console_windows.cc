@@ -18,6 +18,11 @@ void UseBinaryStandardStreams() {
 // itself once it runs (none, or standard error with --verbose).
 void SilenceLibraryStart() { _putenv_s("VORN_LOG", "off"); }
 
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 // A console takes the progress line's sequences once asked to.
 bool StandardErrorIsTerminal() {
   HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -26,16 +31,44 @@ bool StandardErrorIsTerminal() {
   return ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+// The file's access list says who else may read it; that is not looked into.
+SecretFile ReadSecretFile(const std::string& path, char* buffer, size_t size) {
+  SecretFile file;
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    file.error = "Windows error " + std::to_string(::GetLastError());
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(h);
+    file.status = SecretFile::Status::kNotRegular;
+    return file;
+  }
+  file.status = SecretFile::Status::kRead;
+  size_t got = 0;
+  DWORD n = 0;
+  while (got < size && ::ReadFile(h, buffer + got, static_cast<DWORD>(size - got), &n, nullptr) &&
+         n > 0) {
+    got += n;
+  }
+  file.bytes = static_cast<long>(got);
+  ::CloseHandle(h);
+  return file;
+}
+
 // The console's own input and output (CONIN$, CONOUT$), whatever standard
 // input and output were redirected to.
-std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
+long ReadLineFromTerminal(const std::string& prompt, char* buffer, size_t size) {
   HANDLE in = ::CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   DWORD saved = 0;
-  if (in == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (in == INVALID_HANDLE_VALUE) return -1;
   if (!::GetConsoleMode(in, &saved)) {
     ::CloseHandle(in);
-    return std::nullopt;
+    return -1;
   }
   HANDLE out = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
@@ -44,17 +77,20 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
     ::WriteConsoleA(out, prompt.data(), static_cast<DWORD>(prompt.size()), &written, nullptr);
   }
   ::SetConsoleMode(in, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-  std::string line;
+  size_t n = 0;
   char c;
   DWORD got = 0;
-  while (::ReadConsoleA(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+  while (::ReadConsoleA(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+    if (n < size) buffer[n++] = c;
+  }
+  c = 0;
   ::SetConsoleMode(in, saved);
   if (out != INVALID_HANDLE_VALUE) {
     ::WriteConsoleA(out, "\r\n", 2, &written, nullptr);
     ::CloseHandle(out);
   }
   ::CloseHandle(in);
-  return line;
+  return static_cast<long>(n);
 }
 
 }  // namespace vornctl
