@@ -18,7 +18,8 @@ namespace {
 
 HANDLE Native(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
-// A path of the build tree as Windows sees it under Wine: "/a/b" is drive Z.
+// A path as Windows takes it: "/a/b" of the build machine is drive Z under
+// Wine, and the separators are backslashes.
 std::string WindowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& c : path) {
