@@ -549,35 +549,45 @@ bool Proxy::BackgroundPass(bool wait) {
 bool Proxy::ReplayCacheFiles(bool wait) {
   if (!IsConnected()) return true;
   std::vector<CacheFile> files;
-  const bool listed = TryTransact(
+  bool turn = false;
+  const bool looked = TryTransact(
       [&](Connection&) {
         mu_.AssertHeld();
-        files = cache_.ListAndRecount();
+        // An unchanged directory without files is not listed again.
+        turn = cache_.AnyFile() && cache_.BeginReplay(&files);
         return VORN_OK;
       },
       wait);
-  if (!listed) return false;
-  if (files.empty()) return true;
+  if (!looked) return false;
+  // Nothing waits, or another proxy is replaying this directory's files:
+  // going on with newer ones would overtake its.
+  if (!turn) return true;
   // Only while there is something to replay.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
-  for (const CacheFile& file : files) {
-    if (!IsConnected()) return true;
-    int rc = Transact([&](Connection&) {
+  for (CacheFile& file : files) {
+    bool go_on = false;
+    if (!IsConnected()) break;
+    Transact([&](Connection&) {
       mu_.AssertHeld();
-      return ReplayFileLocked(file, chunk.get());
+      go_on = ReplayFileLocked(&file, chunk.get());
+      return VORN_OK;
     });
-    // A transport failure, or the proxy is stopping: the rest waits.
-    if (rc != VORN_OK) return true;
+    // A transport failure, a file that must be waited for, or the proxy is
+    // stopping: the rest waits, in order, for a later pass.
+    if (!go_on) break;
   }
+  // Also when stopping: the turn ends with this pass.
+  MutexLock lock(mu_);
+  cache_.EndReplay();
   return true;
 }
 
-int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
-  platform::File in = cache_.OpenForReplay(file, chunk, kReplayChunkSize);
-  // Gone, unreadable for now, another proxy on the same directory is
-  // sending it (a later pass looks again), or not whole packets of streamed
-  // writes (set aside, never sent).
-  if (!in.is_open()) return VORN_OK;
+bool Proxy::ReplayFileLocked(CacheFile* file, uint8_t* chunk) {
+  bool wait = false;
+  platform::File in = cache_.OpenForReplay(file, chunk, kReplayChunkSize, &wait);
+  // Gone (another proxy replayed it), or never to be sent (set aside): the
+  // next file. Unreadable or locked for now: the files after it wait.
+  if (!in.is_open()) return !wait;
   // The bytes sent are checked again as they go: the file was checked, but
   // only what is sent counts.
   CachePacketCheck check;
@@ -588,10 +598,9 @@ int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
       // Part of the file may be on the wire already; only a new connection
       // puts the stream back on a packet boundary. The file stays whole.
       FailConnectionLocked();
-      return VORN_E_TRANSPORT;
+      return false;
     }
-    int rc = SendAllLocked(chunk, static_cast<uint32_t>(n));
-    if (rc != VORN_OK) return rc;
+    if (SendAllLocked(chunk, static_cast<uint32_t>(n)) != VORN_OK) return false;
   }
   // Bytes accepted by the socket may still die with the connection. The
   // server reads a connection in order, so an answer to a request sent
@@ -601,10 +610,10 @@ int Proxy::ReplayFileLocked(const CacheFile& file, uint8_t* chunk) {
   Connection c(*this);
   int rc = c.Send(Cmd::kPerformanceCheck, 1);
   if (rc == VORN_OK) rc = c.StatusAnswer();
-  if (rc != VORN_OK) return rc;
+  if (rc != VORN_OK) return false;
   // Deleted while still locked, so no other replayer can pick it up between.
-  cache_.MarkDelivered(file);
-  return VORN_OK;
+  cache_.MarkDelivered(*file);
+  return true;
 }
 
 }  // namespace vorn

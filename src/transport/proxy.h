@@ -210,15 +210,17 @@ class Proxy {
   // writes a wake-up. Only after kMaxBusyPasses passes in a row found the key
   // busy does a pass wait, so cache files still leave. False when skipped.
   bool BackgroundPass(bool wait) EXCLUDES(mu_);
-  // One replay pass: while connected, every cache file in the order of their
-  // numbers, each under the proxy mutex; ends at the first transport failure.
-  // False when the key was busy and `wait` is false.
+  // One replay pass: while connected and no other proxy is replaying the
+  // directory, every cache file in the order of their numbers, each under
+  // the proxy mutex; ends at the first transport failure or file that must
+  // be waited for. False when the key was busy and `wait` is false.
   bool ReplayCacheFiles(bool wait) EXCLUDES(mu_);
   // Sends one file in chunks, then confirms that the server has read it and
-  // deletes it. 0 when delivered or skipped (it cannot be opened, or another
-  // proxy is replaying it), else the transport code; the file then stays
+  // deletes it. True when the pass goes on to the next file (this one was
+  // delivered, is gone, or was set aside as never to be sent); false after a
+  // transport failure or when the file must be waited for, and it then stays
   // and is sent again whole later.
-  int ReplayFileLocked(const CacheFile& file, uint8_t* chunk) REQUIRES(mu_);
+  bool ReplayFileLocked(CacheFile* file, uint8_t* chunk) REQUIRES(mu_);
 
   const bool use_cache_flag_;
   bool use_cache_;  // written by Connect before the threads start, read-only while started
