@@ -282,9 +282,20 @@ TEST(CacheReplayTrust, ADirectoryOthersControlIsNotUsed) {
     // The key works as without a cache: its file holds no write back, and
     // is never sent.
     ExpectWritesAndReadsInStep(key, 1);
+    EXPECT_TRUE(History(*server, "q").empty());
+    // Away from the server, what the send buffer cannot hold is refused,
+    // never written there.
+    server.reset();
+    std::vector<uint8_t> packet = Values("p", 2, 1000);
+    int32_t rc = VORN_E_TRANSPORT;
+    for (int i = 0; i < 1000 && (rc == VORN_OK || rc == VORN_E_TRANSPORT); ++i) {
+      rc = SendData(key, packet.data(), static_cast<uint32_t>(packet.size()));
+    }
+    EXPECT_EQ(rc, VORN_E_NOT_KEPT);
+    EXPECT_EQ(log.Count("cache directory " + dir + " "), 1u);
     EXPECT_EQ(DisposeKey(key), VORN_OK);
     EXPECT_TRUE(fs::exists(real + "/9.cache"));
-    EXPECT_TRUE(History(*server, "q").empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
   }
 }
 

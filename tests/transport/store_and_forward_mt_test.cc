@@ -492,6 +492,27 @@ TEST_F(RestartTest, AStopKeepsUndeliverableWritesForTheNextRun) {
   EXPECT_EQ(DisposeKey(later), VORN_OK);
 }
 
+TEST_F(RestartTest, AFileInProgressOfADeadWriterIsReplayedInItsPlaceAndATornTailSetAside) {
+  // A writer died while filling 2.cache.part: its lock went with it, and
+  // its last packet is cut short. Its whole packets go between 1 and 3.
+  TempDir dir;
+  std::vector<uint8_t> torn = SinglePointPacket("p", 6, 3);
+  torn.resize(torn.size() - 5);
+  WriteFile(dir.File("1.cache"), SinglePointPacket("p", 0, 3));
+  WriteFile(dir.File("2.cache.part"), Concat({SinglePointPacket("p", 3, 3), torn}));
+  WriteFile(dir.File("3.cache"), SinglePointPacket("p", 9, 3));
+  uint32_t key = Connect(1, dir.path(), 100);
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(dir.File("3.cache")); }));
+  EXPECT_EQ(CacheFileNames(dir.path()), std::vector<std::string>{"2.cache.bad"});
+  EXPECT_EQ(ReadFile(dir.File("2.cache.bad")), torn) << "the torn tail, kept";
+  EXPECT_EQ(Write(key, "p", 12, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 10));
+  std::vector<double> expected = Range(0, 6);
+  for (double v : Range(9, 4)) expected.push_back(v);
+  EXPECT_EQ(Arrived(server_, "p"), expected);
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
 TEST_F(RestartTest, AWriteTheCacheCannotKeepIsRefusedAndNothingKeptIsLost) {
   TempDir dir;
   // A file where the cache directory should be: no cache file can be written.
