@@ -176,8 +176,8 @@ void CacheFiles::ReportSkipped(const size_t (&counts)[kSkipKinds]) {
   for (int kind = 0; kind < kSkipKinds; ++kind) {
     if (counts[kind] == 0 || reported_skip_[kind]) continue;
     reported_skip_[kind] = true;
-    LogMessage("cache directory %s: %zu cache files %s\n", path_.c_str(), counts[kind],
-               kSkipText[kind]);
+    LogMessage("cache directory %s: %llu cache files %s\n", path_.c_str(),
+               static_cast<unsigned long long>(counts[kind]), kSkipText[kind]);
   }
 }
 
