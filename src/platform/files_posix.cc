@@ -117,10 +117,14 @@ Directory& Directory::operator=(Directory&& other) noexcept {
 
 Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
   Directory dir;
-  if (create) ::mkdir(path.c_str(), 0700);  // an existing one is fine
+  // A trailing separator would make the system resolve a link in the last
+  // component ("link/" is "link/."), whatever O_NOFOLLOW says.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == kPathSeparator) name.pop_back();
+  if (create) ::mkdir(name.c_str(), 0700);  // an existing one is fine
   // O_NOFOLLOW: a symbolic link in the last component fails (ELOOP), and
   // O_DIRECTORY anything else that is not a directory (ENOTDIR).
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     *state = errno == ENOENT                      ? DirectoryState::kMissing
              : errno == ELOOP || errno == ENOTDIR ? DirectoryState::kNotDirectory

@@ -327,6 +327,13 @@ bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t*
 
 void CacheFiles::PurgeToCap(uint32_t keep) {
   std::vector<CacheFile> files = ListAndRecount();
+  // Files replayed or deleted by others since are forgotten here.
+  std::map<uint32_t, uint64_t> still_there;
+  for (const CacheFile& f : files) {
+    auto it = known_whole_.find(f.number);
+    if (it != known_whole_.end()) still_there.insert(*it);
+  }
+  known_whole_.swap(still_there);
   if (bytes_cached_ < cap_bytes_) return;
   // Every replayable cache file in the directory counts, whichever proxy
   // wrote it. One that can never be replayed is set aside instead: counted,

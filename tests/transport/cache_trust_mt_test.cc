@@ -250,6 +250,8 @@ TEST(CacheReplayTrust, ADirectoryOthersControlIsNotUsed) {
       {"sticky and world-writable", "is writable by group or others: not used", false},
       {"a symbolic link to the user's own", "is not a directory (or is a link to one): not used",
        false},
+      {"a symbolic link named with a separator at its end",
+       "is not a directory (or is a link to one): not used", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,6 +278,7 @@ TEST(CacheReplayTrust, ADirectoryOthersControlIsNotUsed) {
     } else {
       dir = parent.File("link");
       fs::create_directory_symlink(real, dir);
+      if (std::string(c.name).find("separator") != std::string::npos) dir += "/";
     }
     uint32_t key = ConnectCaching(dir, server->port());
     EXPECT_TRUE(log.Has("cache directory " + dir + " " + c.logged)) << "said once, with why";
