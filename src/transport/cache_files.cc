@@ -99,7 +99,9 @@ bool CacheFiles::UsableDirectory(bool create) {
   platform::TimeStamp there;
   if (dir_.ChangeTime(&there)) return true;
   // Not opened yet, or removed since: opened (again) by its path, never
-  // through a link, and checked on what was opened.
+  // through a link, and checked on what was opened. The old handle goes
+  // first: on Windows a removed folder keeps its name while it is open.
+  dir_.Close();
   platform::DirectoryState state = platform::DirectoryState::kMissing;
   dir_ = platform::Directory::Open(path_, create, &state);
   if (dir_.is_open()) {
