@@ -394,8 +394,7 @@ bool CacheFiles::BeginReplay(std::vector<CacheFile>* files) {
 
 void CacheFiles::EndReplay() { replay_lock_.Close(); }
 
-platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size,
-                                       Opened* opened) {
+platform::File CacheFiles::OpenLocked(CacheFile* file, Opened* opened) {
   platform::Trust trust = platform::Trust::kOwn;
   bool gone = false;
   platform::File in = dir_.OpenFile(file->name, &trust, &gone);
@@ -418,10 +417,14 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
   } else if (!in.StillLinked()) {
     *opened = Opened::kGone;
   }
-  if (*opened != Opened::kReady) {
-    in.Close();
-    return in;
-  }
+  if (*opened != Opened::kReady) in.Close();
+  return in;
+}
+
+platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size,
+                                       Opened* opened) {
+  platform::File in = OpenLocked(file, opened);
+  if (!in.is_open()) return in;
   CachePacketCheck check;
   for (;;) {
     long n = in.Read(chunk, chunk_size);
@@ -433,6 +436,7 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
     if (n == 0 || !check.Feed(chunk, static_cast<uint64_t>(n))) break;
   }
   bool whole = check.Finish();
+  // Cut short: the whole packets before the cut stay, the tail goes aside.
   if (!whole && check.good_bytes() > 0 &&
       (IsCut(check.fault()) || (check.fault() == CachePacketCheck::kNoMark &&
                                 ZerosFrom(in, check.good_bytes(), chunk, chunk_size))) &&
@@ -443,6 +447,7 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
     known_whole_[file->number] = file->size;
     return in;
   }
+  *opened = whole ? Opened::kWait : Opened::kSetAside;
   if (!whole) {
     // Renamed while still locked, so no other replayer sends it meanwhile.
     std::string aside = SetAside(*file);
@@ -451,9 +456,6 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
                dir_.PathOf(file->name).c_str(), check.fault(),
                aside.empty() ? "skipped" : "set aside as ",
                aside.empty() ? "" : dir_.PathOf(aside).c_str());
-    *opened = Opened::kSetAside;
-  } else {
-    *opened = Opened::kWait;
   }
   in.Close();
   return in;

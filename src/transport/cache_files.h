@@ -151,6 +151,8 @@ class CacheFiles {
   // known yet), then deletes the oldest, all but `keep`, until the
   // directory is under the cap.
   void PurgeToCap(uint32_t keep);
+  // Opens a file and takes its lock; *opened says why not when it is not open.
+  platform::File OpenLocked(CacheFile* file, Opened* opened);
   // Opens a file locked and checks it; see OpenForReplay.
   platform::File OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, Opened* opened);
   // Moves the bytes after `whole` (the whole packets) to a file set aside
