@@ -52,8 +52,13 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 // A file whose bytes stop inside a packet: the process or the machine died
 // while it was written.
 bool IsCut(const char* fault) {
-  return fault == CachePacketCheck::kCutInBody || fault == CachePacketCheck::kCutInHeader;
+  // Compared as texts: two uses of one literal need not share an address.
+  return std::strcmp(fault, CachePacketCheck::kCutInBody) == 0 ||
+         std::strcmp(fault, CachePacketCheck::kCutInHeader) == 0;
 }
+
+// A packet without the protocol mark where a packet should start.
+bool IsUnmarked(const char* fault) { return std::strcmp(fault, CachePacketCheck::kNoMark) == 0; }
 
 // True when everything from `from` to the end of the file is zero bytes: a
 // file whose size reached the disk before its last bytes did.
@@ -438,8 +443,8 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
   bool whole = check.Finish();
   // Cut short: the whole packets before the cut stay, the tail goes aside.
   if (!whole && check.good_bytes() > 0 &&
-      (IsCut(check.fault()) || (check.fault() == CachePacketCheck::kNoMark &&
-                                ZerosFrom(in, check.good_bytes(), chunk, chunk_size))) &&
+      (IsCut(check.fault()) ||
+       (IsUnmarked(check.fault()) && ZerosFrom(in, check.good_bytes(), chunk, chunk_size))) &&
       SetAsideTornTail(in, file, check.good_bytes(), chunk, chunk_size)) {
     whole = true;
   }
