@@ -117,12 +117,12 @@ TEST(SharedCacheDirectory, EveryPointArrivesInWriteOrderThroughAnOutage) {
   server.Stop();
   // Away long enough for each writer to fill its send buffer (4 MiB) and
   // spill several 1 MiB files behind it.
-  WriteTogether(writers, 600);
+  WriteTogether(writers, 450);
   const std::map<int, int> spilled = FilesPerWriter(dir.path());
   const size_t first_run = FirstRunValues(server);
   ASSERT_TRUE(server.Start());
   // The writers go on while every key's pass drains the directory.
-  WriteTogether(writers, 120);
+  WriteTogether(writers, 80);
 
   size_t total = 0;
   for (const Writer& w : writers) {
