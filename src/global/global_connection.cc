@@ -1,7 +1,6 @@
 #include "global/global_connection.h"
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 
 #include "VornProxyApi.h"
@@ -9,18 +8,18 @@
 #include "global/c_text.h"
 #include "global/config_file.h"
 #include "global/name_maps.h"
-#include "transport/registry.h"
+#include "transport/keyed_calls.h"
 
 namespace vorn::global {
 namespace {
 
 struct State {
-  std::shared_mutex connection_lock;
+  SharedMutex connection_lock;
   std::atomic<uint32_t> primary{kNoKey};
   std::atomic<uint32_t> redundant{kNoKey};
   // The proxy the refresh thread's failed attempts keep for the next one.
-  uint32_t standby = kNoKey;     // guarded by connection_lock
-  bool outage_reported = false;  // guarded by connection_lock
+  uint32_t standby GUARDED_BY(connection_lock) = kNoKey;
+  bool outage_reported GUARDED_BY(connection_lock) = false;
 };
 
 State& GlobalState() {
@@ -31,7 +30,7 @@ State& GlobalState() {
 
 // A proxy without the store-and-forward cache: writes of the global
 // connection are never spilled to files.
-int NewUncachedKey(uint32_t* key) { return ::InitCommunicationKey(key, 0, "", 0); }
+int NewUncachedKey(uint32_t* key) { return NewKey(key, false, "", 0); }
 
 // A configuration value, empty when absent.
 void ReadConfigText(const char* key, char (&out)[kConfigValueSize]) {
@@ -43,7 +42,7 @@ uint16_t PortOf(const char* text) { return static_cast<uint16_t>(Atoi(text)); }
 
 // Creates and connects the redundant proxy. The primary stays in use
 // whatever happens here.
-int ConnectRedundant(State& s) {
+int ConnectRedundant(State& s) REQUIRES(s.connection_lock) {
   uint32_t key = kNoKey;
   int rc = NewUncachedKey(&key);
   if (rc != VORN_OK) return rc;
@@ -52,9 +51,9 @@ int ConnectRedundant(State& s) {
   ReadConfigText("IP2", host);
   ReadConfigText("Port2", port);
   vorn::LogMessage("Connect redundancy %s : %s \n", host, port);
-  rc = ::ConnectToServer(key, host, PortOf(port));
+  rc = ConnectKey(key, host, PortOf(port));
   if (rc != VORN_OK) {
-    ::DisposeKey(key);
+    DropKey(key);
     return rc;
   }
   s.redundant = key;
@@ -65,8 +64,8 @@ int ConnectRedundant(State& s) {
 // A failed primary connection: a caller's attempt prints every failure and
 // gives its proxy back; a retry prints the first failure of an outage only
 // and keeps the proxy as the standby for the next retry.
-void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, int32_t port,
-                   int rc) {
+void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, int32_t port, int rc)
+    REQUIRES(s.connection_lock) {
   if (attempt == Attempt::kCaller || !s.outage_reported) {
     vorn::LogMessage("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
                      static_cast<int>(port), rc);
@@ -75,7 +74,7 @@ void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, in
     s.outage_reported = true;
     s.standby = key;
   } else {
-    ::DisposeKey(key);
+    DropKey(key);
   }
 }
 
@@ -83,13 +82,13 @@ void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, in
 
 int GlobalConnect(const char* host, int32_t port, Attempt attempt) {
   State& s = GlobalState();
-  std::unique_lock<std::shared_mutex> lock(s.connection_lock);
+  WriterLock lock(s.connection_lock);
   if (s.primary != kNoKey) return VORN_OK;
 
   uint32_t key = std::exchange(s.standby, kNoKey);
   int rc = key != kNoKey ? VORN_OK : NewUncachedKey(&key);
   if (rc != VORN_OK) return rc;
-  rc = ::ConnectToServer(key, host, static_cast<uint16_t>(port));
+  rc = ConnectKey(key, host, static_cast<uint16_t>(port));
   if (rc != VORN_OK) {
     PrimaryFailed(s, attempt, key, host, port, rc);
     return rc;
@@ -124,6 +123,6 @@ void StopGlobalProxies(bool interrupt_only) {
 
 uint32_t PrimaryKey() { return GlobalState().primary.load(); }
 uint32_t RedundantKey() { return GlobalState().redundant.load(); }
-std::shared_mutex& ConnectionLock() { return GlobalState().connection_lock; }
+SharedMutex& ConnectionLock() { return GlobalState().connection_lock; }
 
 }  // namespace vorn::global

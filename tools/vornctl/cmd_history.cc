@@ -8,8 +8,6 @@
 // multiples of the interval, starting on sample times, so the result equals
 // that of one query over the whole range. The modes whose reads do not see
 // the value before their start are read at once instead (see Sampling).
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -22,8 +20,10 @@
 
 #include "VornProxyApi.h"
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
 #include "point_kind.h"
+#include "shown_text.h"
 #include "time_text.h"
 
 namespace vornctl {
@@ -52,7 +52,7 @@ size_t PageOr(const HistoryArgs& a, size_t fallback) { return a.page > 0 ? a.pag
 // has run past a second.
 class Progress {
  public:
-  Progress() : terminal_(isatty(STDERR_FILENO) == 1), began_(Clock::now()) {}
+  Progress() : terminal_(StandardErrorIsTerminal()), began_(Clock::now()) {}
   ~Progress() {
     if (shown_) std::fputs("\r\033[K", stderr);
   }
@@ -286,7 +286,7 @@ void Images(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end)
 
 int64_t RangeEnd(const std::string& text, const char* which) {
   auto t = ParseTime(text);
-  if (!t) throw UsageError(std::string("bad ") + which + " time \"" + text + "\"");
+  if (!t) throw UsageError(std::string("bad ") + which + " time " + Quoted(text));
   // History reads take signed 32-bit times.
   if (*t > INT32_MAX) throw UsageError(std::string(which) + " time after 2038-01-19T03:14:07Z");
   return *t;
