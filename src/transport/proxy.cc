@@ -254,25 +254,34 @@ bool Proxy::BackgroundPass(bool wait) {
 bool Proxy::ReplayCacheFiles(bool wait) {
   if (!IsConnected()) return true;
   std::vector<CacheFile> files;
-  const bool listed = Locked(
+  bool turn = false;
+  const bool looked = Locked(
       [&] {
         link_.mu().AssertHeld();
-        files = stream_.ListCacheFiles(link_);
+        turn = stream_.BeginReplay(link_, &files);
       },
       wait);
-  if (!listed) return false;
-  if (files.empty()) return true;
+  if (!looked) return false;
+  // Nothing waits, or another proxy is replaying this directory's files:
+  // going on with newer ones would overtake its.
+  if (!turn) return true;
   // Only while there is something to replay.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
-  for (const CacheFile& file : files) {
-    if (!IsConnected()) return true;
-    int rc = Transact([&](Link&) {
+  for (CacheFile& file : files) {
+    if (!IsConnected()) break;
+    bool go_on = false;
+    Transact([&](Link&) {
       link_.mu().AssertHeld();
-      return stream_.Replay(link_, file, chunk.get());
+      go_on = stream_.Replay(link_, &file, chunk.get());
+      return VORN_OK;
     });
-    // A transport failure, or the proxy is stopping: the rest waits.
-    if (rc != VORN_OK) return true;
+    // A transport failure, a file that must be waited for, or the proxy is
+    // stopping: the rest waits, in order, for a later pass.
+    if (!go_on) break;
   }
+  // Also when stopping: the turn ends with this pass.
+  MutexLock lock(link_.mu());
+  stream_.EndReplay(link_);
   return true;
 }
 
