@@ -103,8 +103,8 @@ TEST(AnswerDelayTest, AnAnswerWithoutDelayWaitsBehindHeldOnes) {
   SeedPoints(*server);
   RawClient client(server->port());
   ASSERT_TRUE(client.SendBytes(ReadRequest(1)));
-  ASSERT_TRUE(server->WaitForCounters(
-      [](const CounterSnapshot& c) { return c.packets_received >= 1; }));
+  ASSERT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.packets_received >= 1; }));
   server->SetAnswerDelay(milliseconds(0));
   ASSERT_TRUE(client.SendBytes(ReadRequest(2)));
   EXPECT_EQ(ValueOf(client.ReadAnswer()), 1.0);
@@ -144,16 +144,16 @@ TEST(AnswerDelayTest, FaultsStillShapeHeldAnswers) {
     server->SetAnswerDelay(milliseconds(600000));
     RawClient client(server->port());
     ASSERT_TRUE(client.SendBytes(ReadRequest(5)));
-    ASSERT_TRUE(server->WaitForCounters(
-        [](const CounterSnapshot& c) { return c.packets_received >= 4; }));
+    ASSERT_TRUE(
+        server->WaitForCounters([](const CounterSnapshot& c) { return c.packets_received >= 4; }));
     server->DropAllConnections();
     EXPECT_TRUE(client.WaitForClose());
   }
   // And so does the server's stop (the destructor) with an answer held.
   RawClient last(server->port());
   ASSERT_TRUE(last.SendBytes(ReadRequest(6)));
-  ASSERT_TRUE(server->WaitForCounters(
-      [](const CounterSnapshot& c) { return c.packets_received >= 5; }));
+  ASSERT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.packets_received >= 5; }));
 }
 
 }  // namespace
