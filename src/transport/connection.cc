@@ -29,6 +29,22 @@ int Connection::Send(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> bod
   return proxy_.SendRequestLocked(cmd, count, body);
 }
 
+int Connection::Queue(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body,
+                      uint32_t* size) {
+  proxy_.mu_.AssertHeld();
+  return proxy_.QueueRequestLocked(cmd, count, body, size);
+}
+
+bool Connection::Queued() {
+  proxy_.mu_.AssertHeld();
+  return proxy_.QueuedLocked();
+}
+
+uint64_t Connection::losses() {
+  proxy_.mu_.AssertHeld();
+  return proxy_.losses_;
+}
+
 int Connection::Read(PacketHeader* header, WireReader* body) {
   proxy_.mu_.AssertHeld();
   return proxy_.ReadPacketLocked(header, body);

@@ -48,6 +48,20 @@ class Connection {
     return Send(cmd, count, [](WireWriter&) {});
   }
 
+  // Builds a request as Send does, but sends only what the socket takes at
+  // once: the rest leaves while answers are read (Read sends it whenever the
+  // socket can take more), so the requests of one call can be on their way
+  // while earlier answers are still coming. A request is queued only once
+  // the one before it has left: Queued() must be false. *size: the request's
+  // bytes.
+  int Queue(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body, uint32_t* size);
+  // Part of the last queued request has not left yet.
+  bool Queued();
+  // Transport failures of this proxy so far. A call that finds the number
+  // changed knows that its connection, and every answer still due on it, is
+  // gone (a new connection may already be in its place).
+  uint64_t losses();
+
   // Reads the next reply packet. The body stays valid until the next read.
   int Read(PacketHeader* header, WireReader* body);
 

@@ -170,6 +170,35 @@ int Proxy::SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWrite
   return SendAllLocked(request_buf_.get(), size);
 }
 
+int Proxy::QueueRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body,
+                              uint32_t* size) {
+  if (TakeConfirmationLocked(true) != VORN_OK && socket_.load() == platform::kInvalidSocket) {
+    return VORN_E_TRANSPORT;
+  }
+  *size = BuildRequestLocked(cmd, count, body);
+  if (*size == 0) return VORN_E_INVALID_ARGUMENT;
+  if (offline_) return VORN_OK;
+  if (!started_ || socket_.load() == platform::kInvalidSocket) return VORN_E_NO_CONNECTION;
+  queued_at_ = 0;
+  queued_end_ = *size;
+  return PushQueuedLocked();
+}
+
+int Proxy::PushQueuedLocked() {
+  while (QueuedLocked()) {
+    long n = SocketSendNow(socket_, request_buf_.get() + queued_at_, queued_end_ - queued_at_);
+    if (n == 0) return VORN_OK;  // the socket is full: the rest leaves later
+    if (n < 0) {
+      // The message the protocol's description of the library prescribes.
+      LogMessage("%d \n", static_cast<int>(n));
+      FailConnectionLocked();
+      return VORN_E_TRANSPORT;
+    }
+    queued_at_ += static_cast<uint32_t>(n);
+  }
+  return VORN_OK;
+}
+
 uint32_t Proxy::BuildRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) {
   uint8_t* buf = request_buf_.get();
   WireWriter w(buf, kMaxPacketSize);
@@ -225,6 +254,11 @@ int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
         if (offline_) return VORN_E_TRANSPORT;
         break;
     }
+    if (QueuedLocked()) {
+      int rc = ReceiveWhileSendingLocked(&timeouts);
+      if (rc != VORN_OK) return rc;
+      continue;
+    }
     long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
     if (n > 0) {
       framer_.Commit(static_cast<size_t>(n));
@@ -235,7 +269,27 @@ int Proxy::ReadPacketLocked(PacketHeader* header, WireReader* body) {
   }
 }
 
+int Proxy::ReceiveWhileSendingLocked(int* timeouts) {
+  const long ready = SocketWaitEither(socket_);
+  if (ready == 0 && ++*timeouts < kMaxTimeouts) return VORN_OK;
+  if (ready <= 0) {
+    FailConnectionLocked();
+    return VORN_E_TRANSPORT;
+  }
+  if (PushQueuedLocked() != VORN_OK) return VORN_E_TRANSPORT;
+  long n = SocketReceiveNow(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
+  if (n < 0) {
+    FailConnectionLocked();
+    return VORN_E_TRANSPORT;
+  }
+  framer_.Commit(static_cast<size_t>(n));
+  return VORN_OK;
+}
+
 void Proxy::FailConnectionLocked() {
+  ++losses_;
+  // Whatever of a queued request had not left goes with the connection.
+  queued_at_ = queued_end_ = 0;
   SocketClose(socket_);
   // What the server may not have read goes again on the next connection.
   PutBackLocked();

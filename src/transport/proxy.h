@@ -146,6 +146,22 @@ class Proxy {
 
   // --- The connection, under the proxy mutex. ---
   int SendRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) REQUIRES(mu_);
+  // Builds a request as SendRequestLocked does but sends only what the
+  // socket takes at once; the rest waits in the request buffer and leaves
+  // while answers are read (ReadPacketLocked). A request is queued only once
+  // the one before it has left whole. *size: the request's bytes.
+  int QueueRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body,
+                         uint32_t* size) REQUIRES(mu_);
+  // Sends what the socket takes now of the queued request: 0, or -1002 (the
+  // socket is then closed and reconnection starts).
+  int PushQueuedLocked() REQUIRES(mu_);
+  bool QueuedLocked() const REQUIRES(mu_) { return queued_at_ < queued_end_; }
+  // One round of the packet reader's wait while a queued request has bytes
+  // to send: the socket is written and read as each becomes possible, so a
+  // server that stops reading until its answers are taken never blocks us,
+  // nor we it. 0 to go on (a timed-out wait is counted in *timeouts), or
+  // -1002 after a failure (the socket is then closed).
+  int ReceiveWhileSendingLocked(int* timeouts) REQUIRES(mu_);
   // Builds a request in the request buffer: its size, or 0 when it does not
   // fit one packet.
   uint32_t BuildRequestLocked(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body)
@@ -248,6 +264,12 @@ class Proxy {
   uint64_t deliveries_ GUARDED_BY(mu_) = 0;
   uint64_t deliveries_seen_ GUARDED_BY(mu_) = 0;
   platform::PageBuffer request_buf_ GUARDED_BY(mu_);
+  // The queued request's bytes still to send: [queued_at_, queued_end_) of
+  // the request buffer.
+  uint32_t queued_at_ GUARDED_BY(mu_) = 0;
+  uint32_t queued_end_ GUARDED_BY(mu_) = 0;
+  // Transport failures so far (see Connection::losses).
+  uint64_t losses_ GUARDED_BY(mu_) = 0;
   PacketFramer framer_ GUARDED_BY(mu_);
   bool offline_ GUARDED_BY(mu_) = false;  // see StartOffline
 
