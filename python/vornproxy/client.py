@@ -49,13 +49,26 @@ def _ptr(arr, record):
     return arr.ctypes.data_as(ctypes.POINTER(record))
 
 
-def _name(text, encoding):
-    return text.encode(encoding) if isinstance(text, str) else bytes(text)
+def _name(text, encoding, what="a name"):
+    """A text for the library: the C interface reads it up to its first NUL,
+    so a NUL inside would silently make it another name ("TARGET\\0.x" would
+    be "TARGET"): refused. A name read from the server that was not valid in
+    the encoding comes back as it went out (surrogateescape)."""
+    data = text.encode(encoding, "surrogateescape") if isinstance(text, str) else bytes(text)
+    if b"\0" in data:
+        raise ValueError(f"{what} contains a NUL byte, where the library would end it")
+    return data
 
 
 def _texts(column, encoding):
     """A fixed char field of a structured array as Python strings."""
     return np.char.decode(column, encoding, "replace")
+
+
+def _name_texts(column, encoding):
+    """Point names from the server as Python strings that _name turns back
+    into the same bytes, also where they are not valid in the encoding."""
+    return np.char.decode(column, encoding, "surrogateescape")
 
 
 def _names(names):
@@ -85,13 +98,13 @@ class Client:
                                              int(cache_cap_mb)), "InitCommunicationKey")
         self._key = key.value
         try:
-            check(self._lib.ConnectToServer(self._key, host.encode(encoding), int(port)),
-                  "ConnectToServer")
+            check(self._lib.ConnectToServer(self._key, _name(host, encoding, "the host"),
+                                            int(port)), "ConnectToServer")
             if user is not None:
                 if password is None:
                     password = os.environ.get("VORN_PASSWORD", "")
-                check(self._lib.Login(self._key, user.encode(encoding),
-                                      password.encode(encoding)), "Login")
+                check(self._lib.Login(self._key, _name(user, encoding, "the user"),
+                                      _name(password, encoding, "the password")), "Login")
         except BaseException:
             self.close()
             raise
@@ -308,7 +321,7 @@ class Client:
                 break
         out = np.concatenate(pages)
         return pd.DataFrame({
-            "name": _texts(out["name"], self._encoding),
+            "name": _name_texts(out["name"], self._encoding),
             "description": _texts(out["description"], self._encoding),
             "unit": _texts(out["unit"], self._encoding),
             "value": out["value"],
@@ -327,8 +340,8 @@ class Client:
     def _point_call(self, function, name, description="", unit=""):
         info = decl.PointInfo()
         info.name = _name(name, self._encoding)
-        info.description = _name(description, self._encoding)
-        info.unit = _name(unit, self._encoding)
+        info.description = _name(description, self._encoding, "the description")
+        info.unit = _name(unit, self._encoding, "the unit")
         args = (None, None) if function == "CreatePoint" else ()
         check(getattr(self._lib, function)(self.key, info, *args), function)
 

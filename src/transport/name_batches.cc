@@ -22,9 +22,10 @@ uint32_t Window(uint32_t good) {
 
 }  // namespace
 
-int NameBatches(Connection& c, Cmd cmd, const char* const* names, uint32_t count,
-                uint32_t per_request, FunctionRef<void(WireWriter&)> head,
+int NameBatches(Link& c, Cmd cmd, const char* const* names, uint32_t count, uint32_t per_request,
+                FunctionRef<void(WireWriter&)> head,
                 FunctionRef<int(uint32_t first, uint32_t n)> answer) {
+  c.mu().AssertHeld();  // a Link& is handed out only under its lock
   const uint32_t batches = count / per_request + (count % per_request != 0 ? 1 : 0);
   const uint64_t losses = c.losses();
   // The bytes of each request in flight, by its batch number.

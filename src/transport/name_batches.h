@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "base/function_ref.h"
-#include "transport/connection.h"
+#include "transport/link.h"
 
 namespace vorn {
 
@@ -41,8 +41,8 @@ inline constexpr uint32_t kMaxRequestsInFlight = 64;
 // (199 bytes) make a request of about 24 KiB, short names one of 2 to 3 KiB.
 inline constexpr uint32_t kMaxRequestBytesInFlight = 256 * 1024;
 
-int NameBatches(Connection& c, Cmd cmd, const char* const* names, uint32_t count,
-                uint32_t per_request, FunctionRef<void(WireWriter&)> head,
+int NameBatches(Link& c, Cmd cmd, const char* const* names, uint32_t count, uint32_t per_request,
+                FunctionRef<void(WireWriter&)> head,
                 FunctionRef<int(uint32_t first, uint32_t n)> answer);
 
 }  // namespace vorn

@@ -24,7 +24,7 @@ bool DecodeElement(const ListShape& shape, uint32_t index, WireReader& body) {
 }
 
 // The list answer of every list operation.
-int ReadListAnswer(Connection& x, const ListShape& shape, uint32_t* delivered) {
+int ReadListAnswer(Link& x, const ListShape& shape, uint32_t* delivered) {
   return x.ListAnswer(
       shape.capacity, delivered,
       [&](uint32_t index, WireReader& body) { return DecodeElement(shape, index, body); },
@@ -35,7 +35,7 @@ int ReadListAnswer(Connection& x, const ListShape& shape, uint32_t* delivered) {
 }  // namespace
 
 int StatusRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     int rc = x.Send(cmd, 1, body);
     return rc != VORN_OK ? rc : x.StatusAnswer();
@@ -44,7 +44,7 @@ int StatusRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
 
 int RecordRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body,
                   FunctionRef<bool(WireReader&)> parse) {
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     int rc = x.Send(cmd, 1, body);
     return rc != VORN_OK ? rc : x.RecordAnswer(parse);
@@ -89,7 +89,7 @@ int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, uint32_t*
   }
   if (shape.range && shape.range->start > shape.range->end) return VORN_E_TIME_RANGE;
   uint32_t delivered = 0;
-  int rc = proxy.Transact([&](Connection& x) {
+  int rc = proxy.Transact([&](Link& x) {
     if (!shape.args_ok) return VORN_E_INVALID_ARGUMENT;
     uint16_t header_count =
         shape.header_count_is_capacity ? static_cast<uint16_t>(shape.capacity) : uint16_t{1};

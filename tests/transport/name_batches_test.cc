@@ -67,7 +67,8 @@ uint32_t NameCount(const ListCall& c) { return c.per_request * 20 + 1; }
 
 std::vector<std::string> Names(uint32_t n) {
   std::vector<std::string> names;
-  for (uint32_t i = 0; i < n; ++i) names.push_back("plant.unit" + std::to_string(i % 7) + ".tag" + std::to_string(i));
+  for (uint32_t i = 0; i < n; ++i)
+    names.push_back("plant.unit" + std::to_string(i % 7) + ".tag" + std::to_string(i));
   return names;
 }
 
@@ -152,14 +153,14 @@ TEST(NameBatches, AFailureInTheMiddleEndsTheCallAsBeforeAndLeavesNothingUnread) 
     bool stores_failing_request;
   };
   const Failure failures[] = {
-      {"a status",
-       [](const ListCall& c, uint32_t, uint32_t) { return ReplyPacket(c.cmd, -21); }, -21, false},
+      {"a status", [](const ListCall& c, uint32_t, uint32_t) { return ReplyPacket(c.cmd, -21); },
+       -21, false},
       {"a status after records, more flag set",
        [](const ListCall& c, uint32_t first, uint32_t n) {
-         return Concat({ReplyPacket(c.cmd, 0, 1, Records(c, first, 1), true),
-                        ReplyPacket(c.cmd, VORN_E_CAPACITY, 0, {}, true),
-                        ReplyPacket(c.cmd, 0, static_cast<uint16_t>(n - 1),
-                                    Records(c, first + 1, n - 1))});
+         return Concat(
+             {ReplyPacket(c.cmd, 0, 1, Records(c, first, 1), true),
+              ReplyPacket(c.cmd, VORN_E_CAPACITY, 0, {}, true),
+              ReplyPacket(c.cmd, 0, static_cast<uint16_t>(n - 1), Records(c, first + 1, n - 1))});
        },
        VORN_E_CAPACITY, true},
       {"more records than names",
@@ -264,7 +265,8 @@ TEST(NameBatches, LyingAnswersInTheMiddleStayInsideTheirRequest) {
       const auto ptrs = Pointers(names);
       const uint32_t lying = 4;
       ScriptedPeer peer;
-      for (uint32_t b = 0; b < lying; ++b) peer.AddAnswer(Answer(c, b * c.per_request, c.per_request));
+      for (uint32_t b = 0; b < lying; ++b)
+        peer.AddAnswer(Answer(c, b * c.per_request, c.per_request));
       peer.AddAnswer(lie.answer(c, lying * c.per_request, c.per_request));
       LibraryKey key(peer.port());
       GuardedArray<uint8_t> out(static_cast<size_t>(count) * c.record_size, 0);

@@ -6,10 +6,12 @@
 // 2 a usage error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <sstream>
 
 #include "VornProxyApi.h"
 #include "commands.h"
 #include "failure.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -37,7 +39,12 @@ int Run(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // The message may quote an argument: its control characters are shown
+    // escaped, as in every message.
+    std::ostringstream out, err;
+    app.exit(e, out, err);
+    std::fputs(out.str().c_str(), stdout);
+    std::fputs(vornctl::EscapedLines(err.str()).c_str(), stderr);
     return vornctl::kExitUsage;
   }
   return 0;
@@ -53,14 +60,14 @@ int main(int argc, char** argv) {
   try {
     status = Run(argc, argv);
   } catch (const vornctl::UsageError& e) {
-    std::fprintf(stderr, "vornctl: %s\n", e.what());
+    std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());
     status = vornctl::kExitUsage;
   } catch (const vornctl::Failure& e) {
-    std::fprintf(stderr, "vornctl: %s: %s (%d)\n", e.what(), VornResultText(e.code),
-                 static_cast<int>(e.code));
+    std::fprintf(stderr, "vornctl: %s: %s (%d)\n", vornctl::Escaped(e.what()).c_str(),
+                 VornResultText(e.code), static_cast<int>(e.code));
     status = vornctl::kExitFailure;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vornctl: %s\n", e.what());
+    std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());
     status = vornctl::kExitFailure;
   }
   if (std::fflush(stdout) != 0 && status == 0) status = vornctl::kExitFailure;

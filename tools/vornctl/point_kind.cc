@@ -4,6 +4,7 @@
 #include <map>
 
 #include "failure.h"
+#include "shown_text.h"
 
 namespace vornctl {
 
@@ -20,7 +21,7 @@ CLI::Option* AddKindOption(CLI::App& cmd, Kind* kind, bool with_image) {
 
 void CopyName(const std::string& name, char* field, size_t size) {
   if (name.empty() || name.size() >= size || name.find('\0') != std::string::npos) {
-    throw UsageError("point name \"" + name + "\" must have 1 to " + std::to_string(size - 1) +
+    throw UsageError("point name " + Quoted(name) + " must have 1 to " + std::to_string(size - 1) +
                      " bytes");
   }
   std::memset(field, 0, size);

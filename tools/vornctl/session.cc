@@ -1,70 +1,16 @@
 #include "session.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "VornProxyApi.h"
 #include "failure.h"
+#include "password.h"
+#include "shown_text.h"
 
 namespace vornctl {
-namespace {
-
-void StripLineEnd(std::string* text) {
-  while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
-}
-
-std::string PasswordFromFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string password;
-  if (!in || !std::getline(in, password)) {
-    throw UsageError("cannot read a password from " + path);
-  }
-  StripLineEnd(&password);
-  return password;
-}
-
-// Reads a line from the terminal with echo off. Standard input may carry CSV
-// data, so the prompt talks to /dev/tty itself.
-std::string PasswordFromPrompt(const std::string& user) {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    throw UsageError("no password for " + user +
-                     ": set VORN_PASSWORD, use --password-file or run from a terminal");
-  }
-  std::string prompt = "password for " + user + ": ";
-  (void)!write(fd, prompt.data(), prompt.size());
-  termios saved{};
-  const bool have_terminal = tcgetattr(fd, &saved) == 0;
-  if (have_terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  std::string password;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n') password += c;
-  if (have_terminal) tcsetattr(fd, TCSAFLUSH, &saved);
-  (void)!write(fd, "\n", 1);
-  close(fd);
-  StripLineEnd(&password);
-  return password;
-}
-
-std::string Password(const Settings& s) {
-  if (const char* env = std::getenv("VORN_PASSWORD")) return env;
-  if (!s.password_file.empty()) return PasswordFromFile(s.password_file);
-  return PasswordFromPrompt(s.user);
-}
-
-}  // namespace
 
 void AddSettings(CLI::App& app, Settings* s) {
   app.add_option("--host", s->host, "server host name or address")
@@ -75,8 +21,8 @@ void AddSettings(CLI::App& app, Settings* s) {
       ->check(CLI::Range(1, 65535));
   app.add_option("--user", s->user, "log in as this user (none: no login)")->envname("VORN_USER");
   app.add_option("--password-file", s->password_file,
-                 "read the password from the first line of this file "
-                 "(VORN_PASSWORD, when set, comes first; else a terminal prompt)");
+                 "read the password from the first line of this regular file, at most 4096 "
+                 "bytes (VORN_PASSWORD, when set, comes first; else a terminal prompt)");
   const std::map<std::string, Format> formats{{"csv", Format::kCsv}, {"json", Format::kJson}};
   app.add_option("--format", s->format, "output: csv or json (one object a line)")
       ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""))
@@ -90,7 +36,7 @@ void AddSettings(CLI::App& app, Settings* s) {
 }
 
 static void ToStandardError(void*, const char* message) {
-  std::fprintf(stderr, "vornctl: library: %s\n", message);
+  std::fprintf(stderr, "vornctl: library: %s\n", Escaped(message).c_str());
 }
 
 Session::Session(const Settings& s) {
@@ -103,15 +49,14 @@ Session::Session(const Settings& s) {
     throw Failure(rc, "connecting to " + s.host + ":" + std::to_string(s.port));
   }
   if (s.user.empty()) return;
-  std::string password;
+  Password password;
   try {
-    password = Password(s);
+    password.Read(s);
   } catch (...) {
     DisposeKey(key_);
     throw;
   }
   rc = Login(key_, s.user.c_str(), password.c_str());
-  password.assign(password.size(), '\0');
   if (rc != VORN_OK) {
     DisposeKey(key_);
     throw Failure(rc, "logging in as " + s.user);
