@@ -128,25 +128,17 @@ int Proxy::Transact(FunctionRef<int(Link&)> op) {
 }
 
 int Proxy::Write(const StreamedWrite& op, uint32_t count) {
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.Write(link_, op, count);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.Write(link_, op, count);
+  });
 }
 
 int Proxy::Put(const uint8_t* data, uint32_t length) {
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.Put(link_, data, length);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.Put(link_, data, length);
+  });
 }
 
 int Proxy::Login(const char* user, const char* password) {
@@ -155,30 +147,23 @@ int Proxy::Login(const char* user, const char* password) {
   if (!FitsField(user, kUserField) || !FitsField(password, kUserField)) {
     return VORN_E_INVALID_ARGUMENT;
   }
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        user_ = user;
-        // The password it replaces is overwritten, not left in freed memory.
-        Wipe(password_);
-        password_ = password;
-        rc = link_.LogIn(user_, password_);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    user_ = user;
+    // The password it replaces is overwritten, not left in freed memory.
+    Wipe(password_);
+    password_ = password;
+    return link_.LogIn(user_, password_);
+  });
 }
 
 int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) {
   *count = 0;
   uint32_t delivered = 0;
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.PerformanceCheck(link_, out, capacity, &delivered);
-      },
-      true);
+  int rc = Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.PerformanceCheck(link_, out, capacity, &delivered);
+  });
   *count = static_cast<int32_t>(delivered);
   return rc;
 }
