@@ -8,8 +8,6 @@
 // multiples of the interval, starting on sample times, so the result equals
 // that of one query over the whole range. The modes whose reads do not see
 // the value before their start are read at once instead (see Sampling).
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +20,7 @@
 
 #include "VornProxyApi.h"
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
 #include "point_kind.h"
 #include "shown_text.h"
@@ -53,7 +52,7 @@ size_t PageOr(const HistoryArgs& a, size_t fallback) { return a.page > 0 ? a.pag
 // has run past a second.
 class Progress {
  public:
-  Progress() : terminal_(isatty(STDERR_FILENO) == 1), began_(Clock::now()) {}
+  Progress() : terminal_(StandardErrorIsTerminal()), began_(Clock::now()) {}
   ~Progress() {
     if (shown_) std::fputs("\r\033[K", stderr);
   }

@@ -1,13 +1,12 @@
 #include "output.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "console.h"
 #include "shown_text.h"
 #include "time_text.h"
 
@@ -68,7 +67,7 @@ std::string JsonForTerminal(const std::string& json) {
 Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
     : format_(format),
       times_(times),
-      terminal_(isatty(STDOUT_FILENO) == 1),
+      terminal_(StandardOutputIsTerminal()),
       columns_(std::move(columns)) {
   if (format_ != Format::kCsv) return;
   line_.clear();
