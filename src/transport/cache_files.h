@@ -1,31 +1,36 @@
 // The store-and-forward cache: numbered files of streamed writes that could
 // not be delivered, replayed to the server once it is reachable again.
 //
-// File format: a cache file holds exactly the bytes the send buffer held when
-// it was spilled, that is whole packets of streamed writes (12-byte header and
-// body each), at most 1,048,576 bytes; no header, trailer or checksum of its
+// File format: a cache file holds the bytes of streamed writes the send
+// buffer could not deliver, whole packets (12-byte header and body each) in
+// write order, at most 1,048,576 bytes; no header, trailer or checksum of its
 // own. Its name is the file's number as signed decimal text plus ".cache"
 // ("1718000000.cache"); numbers count up from the proxy's construction time.
 // Files are ordered by their number (as an unsigned 32-bit value), never by
-// directory order. A file that is not whole packets of streamed writes is
-// never sent: it is renamed aside to "<number>.cache.bad" and reported
-// through the library log. docs/cache_files.md describes the whole design.
+// directory order. What cannot be replayed is never sent: it is renamed aside
+// to "<number>.cache.bad" and reported through the library log; a file cut
+// short inside a packet keeps its whole packets and only the torn tail goes
+// aside. docs/cache_files.md describes the whole design.
 //
 // A file store only: it lists, spills, opens for replay, marks delivered and
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
 // and the cache-file test from the streamed writes, the replay of one file
-// from the background thread), so one proxy never mixes replayed bytes with any
-// other traffic. Other proxies
-// and processes may share the directory: files appear whole (written under a
-// locked temporary name, synced, then renamed without replacing), a number in
-// use is never overwritten, a file being replayed is locked against a second
-// replayer, and the cap counts every cache file in the directory. Only the
-// user's own files in the user's own directory are used; files of another
-// user and symbolic links are left alone (and reported once).
+// from the background thread), so one proxy never mixes replayed bytes with
+// any other traffic. Other proxies and processes may share the directory:
+// files appear whole (filled under a locked temporary name, synced, then
+// renamed without replacing; a temporary file whose writer died is taken
+// over by whoever lists the directory next), a number in use is never
+// overwritten, one
+// replayer at a time holds the directory's replay lock and sends its files in
+// number order, and the cap counts every replayable cache file in the
+// directory. The directory is opened once, never through a link, and used
+// only when it is the user's own and closed to others; only the user's own
+// private files in it are used.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +53,9 @@ inline constexpr std::chrono::milliseconds kRecheckInterval{10};
 inline constexpr int32_t kDefaultCacheSyncMs = 1000;
 inline constexpr int32_t kNeverSync = -1;
 
+// The name of cache file `number`: "<number>.cache", the number as signed
+// decimal text.
+std::string CacheFileName(uint32_t number);
 // The path of cache file `number` in `dir`: "<dir>/<number>.cache", without
 // doubling a separator that ends `dir`.
 std::string CacheFilePath(const std::string& dir, uint32_t number);
@@ -55,18 +63,18 @@ std::string CacheFilePath(const std::string& dir, uint32_t number);
 struct CacheFile {
   uint32_t number = 0;
   uint64_t size = 0;
-  std::string path;
+  std::string name;  // within the directory
 };
 
 class CacheFiles {
  public:
   CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number);
 
-  // At connect: creates the directory (one level, mode 0700), turns the
-  // files that writers were filling when they died (no process holds their
-  // lock) into cache files of their numbers, sets the bytes cached to the total size of the files
-  // found and moves the next number above the highest one found, so new files
-  // are replayed after older ones.
+  // At connect: opens the directory (creating one level, mode 0700), takes
+  // over the files in progress of writers that died (see List), sets the
+  // bytes cached to the total size of the files found and moves the next
+  // number above the highest one found, so new files are replayed after
+  // older ones.
   void StartupScan();
 
   // The cache-file test: true when any cache file waits in the directory.
@@ -77,11 +85,11 @@ class CacheFiles {
   bool AnyFile();
 
   // Hands `size` bytes (whole packets) to the operating system in the file
-  // being filled, "<number>.cache.part", which stays open and locked; a file
-  // that would pass kMaxCacheFileSize is finished first and a new one begun.
-  // The bytes are flushed to the device as the sync interval says. False
-  // when they could not be written (the caller then keeps them; the file
-  // holds none of them).
+  // being filled, "<number>.cache.part", created 0600 and locked, which
+  // stays open; a file that would pass kMaxCacheFileSize is finished first
+  // and a new one begun. The bytes are flushed to the device as the sync
+  // interval says. False when they could not be written (the caller then
+  // keeps them; the file holds none of them).
   bool Append(const uint8_t* data, uint32_t size, bool disconnected);
   // Writes `size` bytes as a whole file of their own: Append, then
   // FinishFilling.
@@ -91,8 +99,8 @@ class CacheFiles {
   // and closed, so a replay can send it. Afterwards, when `disconnected` is
   // set and the cache files in the directory (of every proxy) reach the cap,
   // the oldest other than the new one are deleted until they are under it.
-  // False when it could not be renamed (it then stays behind as a part
-  // file, which the next start-up scan finds).
+  // False when it could not be renamed (it then stays behind as a file in
+  // progress, which the next listing takes over).
   bool FinishFilling(bool disconnected);
   // Flushes the file being filled when bytes in it are due to be on the
   // device within `slack` (the background pass looks ahead to its next
@@ -105,16 +113,29 @@ class CacheFiles {
   uint32_t filling_size() const { return filling_size_; }
 
   // The cache files in the order of their numbers. Also recounts the bytes
-  // cached from what is found.
+  // cached from what is found and the file being filled.
   std::vector<CacheFile> ListAndRecount();
+  // The listed cache files and the file being filled: how many, how many
+  // bytes, and the last change of the oldest (0 when there are none).
+  void Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest);
 
-  // Opens a listed file for replay, locked against a second replayer, and
-  // checks that it is whole packets of streamed writes, reading it through
-  // `chunk`; the file is left at its first byte. Not open when it is gone or
-  // unreadable for now, or another proxy on the same directory is replaying
-  // it (or has replayed and deleted it since the listing): a later pass looks
-  // again. Not open either when it failed the check: it is then set aside.
-  platform::File OpenForReplay(const CacheFile& file, uint8_t* chunk, uint32_t chunk_size);
+  // The replay turn. One replayer at a time sends the files of a directory,
+  // so files go strictly in number order even when several proxies share
+  // it: takes the directory's replay lock and lists the files (in number
+  // order) into *files. False when there is nothing to replay or another
+  // replayer has the turn (this pass ends; a later one tries again). The
+  // lock ends with EndReplay, or with the process.
+  bool BeginReplay(std::vector<CacheFile>* files);
+  void EndReplay();
+
+  // Opens a listed file for replay, locked, and checks that it is whole
+  // packets of streamed writes, reading it through `chunk`; the file is left
+  // at its first byte. A file cut short inside a packet keeps its whole
+  // packets: the torn tail is set aside and file->size becomes theirs. Not
+  // open when it is gone, when it failed a check (it is then set aside), or
+  // when it must be waited for (*wait set: it cannot be opened or locked
+  // now; the files after it must wait too).
+  platform::File OpenForReplay(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, bool* wait);
   // After the server confirmed a replayed file: deletes it, while it is still
   // locked so that no other replayer picks it up between. A file that cannot
   // be deleted is remembered as delivered, so that it is neither sent again
@@ -122,40 +143,71 @@ class CacheFiles {
   void MarkDelivered(const CacheFile& file);
 
   uint64_t bytes_cached() const { return bytes_cached_; }
-  // The listed cache files and the file being filled: how many, how many
-  // bytes, and the last change of the oldest (0 when there are none).
-  void Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest);
   uint32_t next_number() const { return next_number_; }
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return path_; }
   // How often the directory has been listed: lets tests and benchmarks see
   // that the cache-file test does not list it on every write.
   uint64_t listings() const { return listings_; }
 
  private:
+  // Why a listed entry is passed over; each kind is reported once with a count.
+  enum Skip {
+    kSkipOtherUser,
+    kSkipNotRegular,
+    kSkipOpenToOthers,
+    kSkipManyLinks,
+    kSkipOversized,
+    kSkipKinds
+  };
+  // What opening a file for a check found.
+  enum class Opened { kReady, kGone, kSetAside, kWait };
+
+  // The cache files, in number order; what cannot be trusted or replayed is
+  // set aside or left alone, and the files in progress of dead writers are
+  // taken over as cache files.
   std::vector<CacheFile> List();
-  // True when the directory is the user's own; reports it once otherwise.
-  bool UsableDirectory();
-  platform::File CreateLockedPart(uint32_t number, std::string* path);
+  // True when the directory is open and still there, opening it (and, with
+  // `create`, making it) when not; reports a refused directory once.
+  bool UsableDirectory(bool create);
+  void ReportSkipped(const size_t (&counts)[kSkipKinds]);
+  // A file in progress whose writer died (nobody holds its lock): renamed to
+  // a cache file of its number or the next free one above. True with *taken
+  // set when it now waits as a cache file.
+  bool TakeOverPart(const platform::FileEntry& entry, CacheFile* taken);
+
+  platform::File CreateLockedPart(uint32_t number, std::string* name);
   // Begins a new file being filled under the next free number.
   bool StartFilling();
   // Flushes the file being filled (unless syncing is off).
   void SyncFilling();
-  void RemoveStaleParts();
-  // A part file whose writer died (locked here as `part`) becomes the cache
-  // file of its number, cut after its last whole packet. True when it was.
-  bool RecoverDeadPart(platform::File& part, const std::string& path, uint32_t number);
-  // Deletes the oldest files, all but `keep`, until the directory is under the cap.
+  // Makes sure every listed file can be replayed (checking the ones not
+  // known yet), then deletes the oldest, all but `keep`, until the
+  // directory is under the cap.
   void PurgeToCap(uint32_t keep);
-  // Opens a file of the directory locked, as a replayer or a purge needs it.
-  platform::File OpenLocked(const std::string& path);
-  void SetAside(const CacheFile& file, const char* fault);
+  // Opens a file and takes its lock; *opened says why not when it is not open.
+  platform::File OpenLocked(CacheFile* file, Opened* opened);
+  // Opens a file locked and checks it; see OpenForReplay.
+  platform::File OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, Opened* opened);
+  // Moves the bytes after `whole` (the whole packets) to a file set aside
+  // and cuts the file there. False when that cannot be done.
+  bool SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole, uint8_t* chunk,
+                        uint32_t chunk_size);
+  // Renames a file to "<name>.bad" (or "<name>.bad.<k>" when that is taken);
+  // one that cannot be renamed is left alone by this object from then on.
+  // The name given, or empty.
+  std::string SetAside(const CacheFile& file);
+  // A new file beside `file` to hold what is set aside of it; *name is its name.
+  platform::File CreateAside(const CacheFile& file, std::string* name);
   void Forget(const CacheFile& file);
 
-  const std::string dir_;
+  const std::string path_;
+  platform::Directory dir_;
+  platform::DirectoryState reported_state_ = platform::DirectoryState::kUsable;
   const uint64_t cap_bytes_;  // 64 bits: a cap of 4096 MiB or more must not wrap
   uint32_t next_number_;
   uint64_t bytes_cached_ = 0;
   uint64_t listings_ = 0;
+  platform::File replay_lock_;
 
   // The cache-file test's memory: whether files were found, when the
   // directory was last looked at (`recent_` is cleared by our own changes),
@@ -167,21 +219,22 @@ class CacheFiles {
   bool settled_ = false;
   platform::TimeStamp stamp_;
 
-  // Files that were delivered but could not be deleted, or failed the check
-  // but could not be renamed aside: never sent again, and they do not hold
-  // back streamed writes.
+  // Files that were delivered but could not be deleted, or could not be
+  // renamed aside: never sent again, and they do not hold back streamed
+  // writes.
   std::set<uint32_t> left_alone_;
-  // Files of another user already reported, and whether a foreign directory
-  // has been: each is reported once.
-  std::set<uint32_t> reported_;
-  bool reported_dir_ = false;
+  // Files known to be whole packets of streamed writes (written here, or
+  // checked), by number, with the size they had then: the purge reads each
+  // file at most once.
+  std::map<uint32_t, uint64_t> known_whole_;
+  // The kinds of skipped entries reported so far.
+  bool reported_skip_[kSkipKinds] = {};
 
   // The file being filled: open and locked from its first byte until it is
-  // finished; its number, path and size. `unsynced_since_` is when the first
-  // byte not yet flushed to the device was written.
+  // finished; its name and size. `unsynced_since_` is when the first byte
+  // not yet flushed to the device was written.
   platform::File filling_;
-  uint32_t filling_number_ = 0;
-  std::string filling_path_;
+  std::string filling_name_;
   uint32_t filling_size_ = 0;
   bool unsynced_ = false;
   std::chrono::steady_clock::time_point unsynced_since_;

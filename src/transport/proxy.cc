@@ -152,25 +152,17 @@ int Proxy::Transact(FunctionRef<int(Link&)> op) {
 }
 
 int Proxy::Write(const StreamedWrite& op, uint32_t count) {
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.Write(link_, op, count);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.Write(link_, op, count);
+  });
 }
 
 int Proxy::Put(const uint8_t* data, uint32_t length) {
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.Put(link_, data, length);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.Put(link_, data, length);
+  });
 }
 
 int Proxy::Login(const char* user, const char* password) {
@@ -179,30 +171,23 @@ int Proxy::Login(const char* user, const char* password) {
   if (!FitsField(user, kUserField) || !FitsField(password, kUserField)) {
     return VORN_E_INVALID_ARGUMENT;
   }
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        user_ = user;
-        // The password it replaces is overwritten, not left in freed memory.
-        Wipe(password_);
-        password_ = password;
-        rc = link_.LogIn(user_, password_);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    user_ = user;
+    // The password it replaces is overwritten, not left in freed memory.
+    Wipe(password_);
+    password_ = password;
+    return link_.LogIn(user_, password_);
+  });
 }
 
 int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) {
   *count = 0;
   uint32_t delivered = 0;
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.PerformanceCheck(link_, out, capacity, &delivered);
-      },
-      true);
+  int rc = Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.PerformanceCheck(link_, out, capacity, &delivered);
+  });
   *count = static_cast<int32_t>(delivered);
   return rc;
 }
@@ -323,35 +308,51 @@ bool Proxy::BackgroundPass(bool wait) {
 bool Proxy::ReplayCacheFiles(bool wait) {
   std::unique_ptr<uint8_t[]> chunk;
   // Writes made while the files leave go to a new file behind them: the
-  // files are listed again until a round delivers nothing, so that a host
-  // writing without pause gets back to sending directly.
-  for (size_t delivered = 1; delivered > 0;) {
+  // turn is taken again until a round delivers nothing or stops short, so
+  // that a host writing without pause gets back to sending directly.
+  for (bool again = true; again;) {
     if (!IsConnected()) return true;
     std::vector<CacheFile> files;
-    const bool listed = Locked(
+    bool turn = false;
+    const bool looked = Locked(
         [&] {
           link_.mu().AssertHeld();
-          files = stream_.ListCacheFiles(link_);
+          turn = stream_.BeginReplay(link_, &files);
         },
         wait);
-    if (!listed) return false;
+    if (!looked) return false;
     wait = true;
-    if (files.empty()) return true;
+    // Nothing waits, or another proxy is replaying this directory's files:
+    // going on with newer ones would overtake its.
+    if (!turn) return true;
     // Only while there is something to replay.
     if (!chunk) chunk.reset(new uint8_t[kReplayChunkSize]);
-    delivered = 0;
-    for (const CacheFile& file : files) {
-      if (!IsConnected()) return true;
-      int rc = Transact([&](Link&) {
-        link_.mu().AssertHeld();
-        const uint64_t before = stream_.replayed_files();
-        const int result = stream_.Replay(link_, file, chunk.get());
-        delivered += stream_.replayed_files() - before;
-        return result;
-      });
-      // A transport failure, or the proxy is stopping: the rest waits.
-      if (rc != VORN_OK) return true;
+    uint64_t delivered = 0;
+    bool all_went = true;
+    for (CacheFile& file : files) {
+      bool go_on = false;
+      if (IsConnected()) {
+        Transact([&](Link&) {
+          link_.mu().AssertHeld();
+          const uint64_t before = stream_.replayed_files();
+          go_on = stream_.Replay(link_, &file, chunk.get());
+          delivered += stream_.replayed_files() - before;
+          return VORN_OK;
+        });
+      }
+      // Not connected, a transport failure, a file that must be waited for,
+      // or the proxy is stopping: the rest waits, in order, for a later pass.
+      if (!go_on) {
+        all_went = false;
+        break;
+      }
     }
+    {
+      // Also when stopping: the turn ends with this round.
+      MutexLock lock(link_.mu());
+      stream_.EndReplay(link_);
+    }
+    again = all_went && delivered > 0;
   }
   return true;
 }

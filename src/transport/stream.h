@@ -129,15 +129,21 @@ class Stream {
   // interval before `next_pass` are flushed, and the pages of a buffer that
   // has drained and stayed quiet since the last pass are given back.
   void Tend(Link& link, std::chrono::milliseconds next_pass) REQUIRES(link.mu());
-  // The cache files in the order of their numbers, counted again; the file
-  // being filled is finished first when the link is ready (it holds the
-  // newest writes kept, which leave after the older files).
-  std::vector<CacheFile> ListCacheFiles(Link& link) REQUIRES(link.mu());
+  // The replay turn of the cache directory (one replayer at a time, so its
+  // files go in number order): first the file being filled gets its name
+  // when the link is ready (it holds the newest writes kept, which leave
+  // after the older files); then, when a cache file waits and no other proxy
+  // has the turn, takes it and lists the files in the order of their
+  // numbers. False otherwise (an unchanged directory without files is not
+  // listed again). EndReplay gives the turn back.
+  bool BeginReplay(Link& link, std::vector<CacheFile>* files) REQUIRES(link.mu());
+  void EndReplay(Link& link) REQUIRES(link.mu());
   // Sends one file in chunks, then confirms that the server has read it and
-  // deletes it. 0 when delivered or skipped (it cannot be opened, or another
-  // proxy is replaying it), else the transport code; the file then stays
+  // deletes it. True when the pass goes on to the next file (this one was
+  // delivered, is gone, or was set aside as never to be sent); false after a
+  // transport failure or when the file must be waited for, and it then stays
   // and is sent again whole later.
-  int Replay(Link& link, const CacheFile& file, uint8_t* chunk) REQUIRES(link.mu());
+  bool Replay(Link& link, CacheFile* file, uint8_t* chunk) REQUIRES(link.mu());
 
   // --- Settings and the delivery report. ---
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -52,11 +53,15 @@ void ReadReports(ChildProcess& child, Reports* reports) {
   }
 }
 
-// Nothing is left to replay: no cache file, no file being filled.
+// Nothing is left to replay: no cache file, no file being filled. The torn
+// tail of a write the kill cut short is set aside as ".cache.bad" and stays;
+// that write never returned, so none of its values count.
 bool Drained(const std::string& dir) {
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name.find(".cache") != std::string::npos) return false;
+    if (name.find(".cache") != std::string::npos && name.find(".bad") == std::string::npos) {
+      return false;
+    }
   }
   return true;
 }
@@ -86,7 +91,12 @@ Tally Count(RestartableServer& server, const std::string& point, uint64_t kept) 
 }
 
 TEST(CrashRecovery, EveryValueAnsweredBeforeTheWriterWasKilledArrives) {
-  RestartableServer server;
+  // A writer on the page cache streams several million values a round, more
+  // than the devserver stores by default: values past its bound would be
+  // dropped by the server, not by the library.
+  dev::Options options;
+  options.max_store_bytes = UINT64_MAX;
+  RestartableServer server(options);
   ASSERT_TRUE(server.Start());
   TempDir dir;
   uint64_t acknowledged = 0, missing = 0, duplicates = 0;
