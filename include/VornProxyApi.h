@@ -1273,6 +1273,31 @@ typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
  * the start: "stdout" (the default), "stderr" or "off". */
 VORN_API void VORN_CALL VornSetLogHandler(VornLogHandler handler, void* context);
 
+/* ------------------------------------------------------------------------ */
+/* Library extensions: streamed history                                     */
+/* ------------------------------------------------------------------------ */
+
+/* Receives the records of one reply packet of VornGetHistRawEach, in time
+ * order: context as given to the call, records valid only during the call.
+ * A non-zero return stops the delivery: no later record is handed over. */
+typedef int32_t(VORN_CALL* VornRecordsFn)(void* context, const NumericValue* records,
+                                          uint32_t count);
+
+/* Every stored value of the numeric point with start <= time <= end, as
+ * GetHistRaw, but with one request and no array: the records go to
+ * fn(context, records, count) packet by packet as they are decoded, so the
+ * memory used stays that of one packet whatever the range holds. fn runs on
+ * the calling thread while the key is held: it must not call an export with
+ * the same key. When fn returns non-zero the rest of the answer is still
+ * read (and discarded), so the connection stays usable, and the call
+ * returns VORN_OK unless the connection failed meanwhile.
+ * Results: those of GetHistRaw; VORN_E_INVALID_ARGUMENT also for a NULL fn;
+ * VORN_E_CAPACITY only when the server reported -1004 (the records it sent
+ * were delivered). After a failure the records delivered before it stay
+ * delivered. */
+VORN_API int32_t VORN_CALL VornGetHistRawEach(uint32_t key, const char* name, int32_t start,
+                                              int32_t end, VornRecordsFn fn, void* context);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
