@@ -72,6 +72,23 @@ void SetLastNetError(NetError e) {
 }
 int LastNetError() { return sys::ErrorCode(); }
 void SetLastNetErrorCode(int code) { sys::SetErrorCode(code); }
+
+const char* ConnectErrorText(int code, char* buf, size_t size) {
+  switch (code) {
+    case sys::kRefused:
+      return "refused (nothing listens on that port)";
+    case sys::kTimedOut:
+      return "timed out";
+    case sys::kNetUnreachable:
+    case sys::kHostUnreachable:
+      return "unreachable";
+    case sys::kConnectionReset:
+      return "reset by the peer";
+    default:
+      std::snprintf(buf, size, "error %d", code);
+      return buf;
+  }
+}
 bool WouldBlock() { return sys::WouldBlockCode(sys::ErrorCode()); }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,8 @@ inline constexpr int kShutBoth = SD_BOTH;
 inline constexpr int kAccessDenied = 5;  // ERROR_ACCESS_DENIED
 inline constexpr int kConnectionReset = WSAECONNRESET;
 inline constexpr int kTimedOut = WSAETIMEDOUT;
+inline constexpr int kRefused = WSAECONNREFUSED;
+inline constexpr int kNetUnreachable = WSAENETUNREACH;
 inline constexpr int kHostUnreachable = WSAEHOSTUNREACH;
 
 inline int ErrorCode() { return ::WSAGetLastError(); }
@@ -80,6 +82,8 @@ inline constexpr int kShutBoth = SHUT_RDWR;
 inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kConnectionReset = ECONNRESET;
 inline constexpr int kTimedOut = ETIMEDOUT;
+inline constexpr int kRefused = ECONNREFUSED;
+inline constexpr int kNetUnreachable = ENETUNREACH;
 inline constexpr int kHostUnreachable = EHOSTUNREACH;
 
 inline int ErrorCode() { return errno; }

@@ -55,7 +55,13 @@ bool Proxy::Connect(const char* host, uint16_t port) {
     host_ = host_text;
     port_text_ = port_text;
   }
-  if (!SocketConnect(socket_, host_text.c_str(), port_text.c_str())) return false;
+  std::string why;
+  if (!SocketConnect(socket_, host_text.c_str(), port_text.c_str(), &why)) {
+    // The host sees only "no connection"; the message says what failed.
+    LogDetail("VornProxyApi: connect to %s:%s failed: %s\n", host_text.c_str(), port_text.c_str(),
+              why.c_str());
+    return false;
+  }
   {
     MutexLock lock(mu_);
     if (!MapBuffersLocked()) {

@@ -38,31 +38,38 @@ bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t*
   return platform::ResolveIPv4(host, port, address, length);
 }
 
-bool SocketConnect(SocketVar& var, const char* host, const char* port) {
+bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why) {
+  auto fail = [why](const char* text) {
+    if (why != nullptr) *why = text;
+    return false;
+  };
   if (var.load() != platform::kInvalidSocket) {
     platform::SetLastNetError(platform::NetError::kAccessDenied);
-    return false;
+    return fail("a socket is already open");
   }
   // A name that does not resolve is a failed connect. Connecting to the
   // zeroed address instead would "succeed" on Linux (AF_UNSPEC dissolves the
   // association) and leave an unconnected socket looking connected.
   uint8_t address[platform::kAddressBufferSize] = {};
   size_t length = sizeof address;
-  if (!SocketResolve(host, port, address, &length)) return false;
+  if (!SocketResolve(host, port, address, &length)) {
+    return fail("the host name does not resolve to an IPv4 address");
+  }
   platform::SocketHandle s = platform::OpenStreamSocket();
-  if (s == platform::kInvalidSocket) return false;
+  if (s == platform::kInvalidSocket) return fail("no socket could be opened");
   if (!platform::ConnectWithTimeout(s, address, length, g_connect_timeout_ms.load())) {
     int err = platform::LastNetError();
     platform::ShutdownAndClose(s);
     platform::SetLastNetErrorCode(err);
-    return false;
+    char buf[32];
+    return fail(platform::ConnectErrorText(err, buf, sizeof buf));
   }
   platform::SocketHandle expected = platform::kInvalidSocket;
   if (!var.compare_exchange_strong(expected, s)) {
     // Another connect won the race; keep its socket.
     platform::ShutdownAndClose(s);
     platform::SetLastNetError(platform::NetError::kAccessDenied);
-    return false;
+    return fail("a socket is already open");
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/net.h"
 
@@ -31,8 +32,10 @@ int ReadinessWaitMs();
 
 // Connects `var` to host:port. Fails (last error "access denied") when the
 // variable already holds a socket; the old socket is left alone. An empty
-// host means this machine; an empty port means "0".
-bool SocketConnect(SocketVar& var, const char* host, const char* port);
+// host means this machine; an empty port means "0". `why`, when given,
+// receives what failed in words (the name does not resolve, refused, timed
+// out, ...).
+bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why = nullptr);
 // Shuts the socket down both ways and closes it; the variable is invalid after.
 void SocketClose(SocketVar& var);
 // Wakes any thread blocked on the socket without releasing the handle.

@@ -114,10 +114,31 @@ TEST(LogHandlerTest, HandlerReceivesMessagesInsteadOfStandardOutput) {
   EXPECT_NE(GlobalConnect("127.0.0.1", port), VORN_OK);
   EXPECT_EQ(GetCapturedStdout(), "");
   // Line ends and trailing spaces are the printed form's, not the message's.
-  EXPECT_EQ(got.messages, (std::vector<std::string>{"VornProxyApi dispose.",
-                                                    "Global ConnectToServer 127.0.0.1 - " +
-                                                        std::to_string(port) + " ret -1003",
-                                                    "VornProxyApi dispose."}));
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(
+      got.messages,
+      (std::vector<std::string>{
+          "VornProxyApi dispose.",
+          "VornProxyApi: connect to " + where + " failed: refused (nothing listens on that port)",
+          "Global ConnectToServer 127.0.0.1 - " + std::to_string(port) + " ret -1003",
+          "VornProxyApi dispose."}));
+}
+
+TEST(LogHandlerTest, WhyAConnectFailedGoesToAHandlerButNotToStandardOutput) {
+  const uint16_t port = vorn::testing::UnusedPort();
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  CaptureStdout();
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_E_NO_CONNECTION);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  Collected got;
+  VornSetLogHandler(&Collect, &got);
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_E_NO_CONNECTION);
+  VornSetLogHandler(nullptr, nullptr);
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"VornProxyApi: connect to 127.0.0.1:" + std::to_string(port) +
+                                     " failed: refused (nothing listens on that port)"});
+  DisposeKey(key);
 }
 
 TEST(LogHandlerTest, NullHandlerSilencesAndAReplacedHandlerIsNotCalled) {

@@ -167,7 +167,8 @@ TEST_F(EndToEnd, RawEachHandsOverTheRecordsOfGetHistRawPacketByPacket) {
   for (bool compressed : {true, false}) {
     SCOPED_TRACE(compressed ? "compressed" : "plain");
     SetCompressed(compressed);
-    server_->store().Locked([](dev::StoreData& d) { d.history_replies.numeric_block_records = 500; });
+    server_->store().Locked(
+        [](dev::StoreData& d) { d.history_replies.numeric_block_records = 500; });
     const NumericResults whole = ReadNumeric(key_, "plant.flow", start, end, 60);
     Received got;
     EXPECT_EQ(VornGetHistRawEach(key_, "plant.flow", start, end, &Received::Take, &got), VORN_OK);
