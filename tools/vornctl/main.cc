@@ -26,6 +26,7 @@ int Run(int argc, char** argv) {
   vornctl::AddWrite(app, settings);
   vornctl::AddRead(app, settings);
   vornctl::AddHistory(app, settings);
+  vornctl::AddDelete(app, settings);
   vornctl::AddPoints(app, settings);
   vornctl::AddUsers(app, settings);
   vornctl::AddServices(app, settings);
@@ -37,7 +38,9 @@ int Run(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // Worded like every other usage error, with the way to the help.
+    std::fprintf(stderr, "vornctl: %s\nRun vornctl --help (or vornctl SUBCOMMAND --help).\n",
+                 e.what());
     return vornctl::kExitUsage;
   }
   return 0;
@@ -56,8 +59,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vornctl: %s\n", e.what());
     status = vornctl::kExitUsage;
   } catch (const vornctl::Failure& e) {
-    std::fprintf(stderr, "vornctl: %s: %s (%d)\n", e.what(), VornResultText(e.code),
-                 static_cast<int>(e.code));
+    std::fprintf(stderr, "vornctl: %s: %s (%d)%s%s\n", e.what(), VornResultText(e.code),
+                 static_cast<int>(e.code), e.cause.empty() ? "" : ": ", e.cause.c_str());
     status = vornctl::kExitFailure;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vornctl: %s\n", e.what());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "time_text.h"
@@ -40,7 +41,18 @@ void AppendCsvText(std::string* out, const std::string& text) {
 }  // namespace
 
 Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
-    : format_(format), times_(times), columns_(std::move(columns)) {
+    : format_(format),
+      times_(times),
+      columns_(std::move(columns)),
+      exceptions_at_start_(std::uncaught_exceptions()) {}
+
+Output::~Output() {
+  if (std::uncaught_exceptions() == exceptions_at_start_) Header();
+}
+
+void Output::Header() {
+  if (header_done_) return;
+  header_done_ = true;
   if (format_ != Format::kCsv) return;
   line_.clear();
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -52,6 +64,7 @@ Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
 }
 
 void Output::Row(const std::vector<Cell>& cells) {
+  Header();
   if (format_ == Format::kCsv) {
     CsvRow(cells);
   } else {

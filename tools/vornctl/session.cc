@@ -12,6 +12,7 @@
 #include <string>
 
 #include "VornProxyApi.h"
+#include "choices.h"
 #include "failure.h"
 
 namespace vornctl {
@@ -58,10 +59,28 @@ std::string PasswordFromPrompt(const std::string& user) {
   return password;
 }
 
+// An option given on the command line beats the environment.
 std::string Password(const Settings& s) {
-  if (const char* env = std::getenv("VORN_PASSWORD")) return env;
   if (!s.password_file.empty()) return PasswordFromFile(s.password_file);
+  if (const char* env = std::getenv("VORN_PASSWORD")) return env;
   return PasswordFromPrompt(s.user);
+}
+
+// The library's last message, kept so that a failed connect can say why;
+// shown as it comes with --verbose.
+std::string g_last_message;
+bool g_verbose = false;
+
+void KeepMessage(void*, const char* message) {
+  g_last_message = message;
+  if (g_verbose) std::fprintf(stderr, "vornctl: library: %s\n", message);
+}
+
+// What the library said about the failed connect, without its prefix.
+std::string ConnectCause() {
+  const std::string marker = " failed: ";
+  const size_t at = g_last_message.find(marker);
+  return at == std::string::npos ? g_last_message : g_last_message.substr(at + marker.size());
 }
 
 }  // namespace
@@ -75,32 +94,43 @@ void AddSettings(CLI::App& app, Settings* s) {
       ->check(CLI::Range(1, 65535));
   app.add_option("--user", s->user, "log in as this user (none: no login)")->envname("VORN_USER");
   app.add_option("--password-file", s->password_file,
-                 "read the password from the first line of this file "
-                 "(VORN_PASSWORD, when set, comes first; else a terminal prompt)");
+                 "read the password from the first line of this file (before VORN_PASSWORD; "
+                 "without either, a terminal prompt)");
+  // A password in an argument can be read by every user from the process
+  // list: the option exists only to say how to give one instead.
+  app.add_option_function<std::string>(
+         "--password",
+         [](const std::string&) {
+           throw UsageError(
+               "a password is never taken from an argument (other users can read it in the "
+               "process list): set VORN_PASSWORD, use --password-file FILE, or answer the "
+               "prompt on the terminal");
+         },
+         "not taken: see --password-file")
+      ->type_name("");
   const std::map<std::string, Format> formats{{"csv", Format::kCsv}, {"json", Format::kJson}};
   app.add_option("--format", s->format, "output: csv or json (one object a line)")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""))
+      ->transform(Choices(formats, "csv or json"))
       ->type_name("csv|json");
   const std::map<std::string, TimeStyle> times{{"iso", TimeStyle::kIso},
                                                {"seconds", TimeStyle::kSeconds}};
   app.add_option("--times", s->times, "times in output: iso (UTC) or seconds")
-      ->transform(CLI::CheckedTransformer(times, CLI::ignore_case).description(""))
+      ->transform(Choices(times, "iso or seconds"))
       ->type_name("iso|seconds");
   app.add_flag("-v,--verbose", s->verbose, "show the library's messages on standard error");
 }
 
-static void ToStandardError(void*, const char* message) {
-  std::fprintf(stderr, "vornctl: library: %s\n", message);
-}
-
 Session::Session(const Settings& s) {
-  if (s.verbose) VornSetLogHandler(&ToStandardError, nullptr);
+  g_verbose = s.verbose;
+  VornSetLogHandler(&KeepMessage, nullptr);
   if (s.port < 0) throw UsageError("no server port: use --port or set VORN_PORT");
   Check(InitCommunicationKey(&key_, 0, "", 0), "making a communication key");
+  g_last_message.clear();
   int32_t rc = ConnectToServer(key_, s.host.c_str(), static_cast<uint16_t>(s.port));
   if (rc != VORN_OK) {
+    const std::string cause = ConnectCause();
     DisposeKey(key_);
-    throw Failure(rc, "connecting to " + s.host + ":" + std::to_string(s.port));
+    throw Failure(rc, "connecting to " + s.host + ":" + std::to_string(s.port), cause);
   }
   if (s.user.empty()) return;
   std::string password;
@@ -114,7 +144,10 @@ Session::Session(const Settings& s) {
   password.assign(password.size(), '\0');
   if (rc != VORN_OK) {
     DisposeKey(key_);
-    throw Failure(rc, "logging in as " + s.user);
+    // -1 is also the history decoder's "no data"; after Login it is the
+    // server refusing the login.
+    throw Failure(rc, "logging in as " + s.user + " on " + s.host + ":" + std::to_string(s.port),
+                  rc == -1 ? "login refused: unknown user or wrong password" : "");
   }
 }
 
