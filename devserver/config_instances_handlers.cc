@@ -170,16 +170,14 @@ void HandleExtendData(Store& store, const Request& req, Reply& reply, bool remov
 
 // The backups numbered start to end, oldest first.
 void HandleExtendBackUps(Store& store, const Request& req, Reply& reply) {
-  WireReader r = req.reader();
-  std::string point;
-  if (!ReadName(r, &point)) return reply.Fail(kStatusBadRequest);
-  const uint32_t start = r.U32();
-  const uint32_t end = r.U32();
-  if (!AtEnd(r)) return reply.Fail(kStatusBadRequest);
+  NameAndTwo asked;  // the point, the first and the last backup number
+  if (!ReadNameAndTwo(req, &asked)) return reply.Fail(kStatusBadRequest);
+  const uint32_t start = asked.first;
+  const uint32_t end = asked.second;
   std::vector<PointExtendBackUpData> chosen;
   bool defined = store.Locked([&](StoreData& d) {
-    if (!d.config.IsDefined(point)) return false;
-    auto it = d.config.extend.find(point);
+    if (!d.config.IsDefined(asked.name)) return false;
+    auto it = d.config.extend.find(asked.name);
     if (it == d.config.extend.end()) return true;
     for (const PointExtendBackUpData& b : it->second.backups) {
       if (b.back_up_number >= start && b.back_up_number <= end) chosen.push_back(b);

@@ -25,6 +25,14 @@ bool ReadName(WireReader& r, std::string* name) {
   return true;
 }
 
+bool ReadNameAndTwo(const Request& req, NameAndTwo* out) {
+  WireReader r = req.reader();
+  if (!ReadName(r, &out->name)) return false;
+  out->first = r.U32();
+  out->second = r.U32();
+  return AtEnd(r);
+}
+
 void WriteRecord(Reply& reply, const WireForm& form, const void* record) {
   EncodeRecord(form, record, reply.body());
 }

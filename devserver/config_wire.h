@@ -3,9 +3,11 @@
 // library's record codec.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/wire.h"
+#include "devserver/handler_table.h"
 #include "devserver/reply.h"
 #include "records/record_codec.h"
 
@@ -21,6 +23,15 @@ bool ReadName(WireReader& r, std::string* name);
 
 // True when the body has been read whole and nothing is left.
 inline bool AtEnd(const WireReader& r) { return r.ok() && r.remaining() == 0; }
+
+// A body of a name and two u32 numbers and nothing after them (the requests
+// that select by a name and a range or a skip and a limit).
+struct NameAndTwo {
+  std::string name;
+  uint32_t first = 0;
+  uint32_t second = 0;
+};
+bool ReadNameAndTwo(const Request& req, NameAndTwo* out);
 
 // One record as a single-packet answer, or appended to a list answer.
 void WriteRecord(Reply& reply, const WireForm& form, const void* record);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "devserver/handlers.h"
+#include "devserver/packet_deadline.h"
 #include "devserver/status.h"
 
 namespace vorn::dev {
@@ -22,6 +23,7 @@ DevServer::DevServer(Options options)
                               .closed = [this] { counters_.ConnectionClosed(); },
                               .refused = [this] { counters_.ConnectionRefused(); }}) {
   store_.Locked([&](StoreData& d) {
+    d.max_stored_bytes = options_.max_store_bytes;
     for (const auto& [user, password] : options_.users) d.users[user].password = password;
   });
   RegisterAllHandlers(handlers_, HandlerContext{store_, counters_});
@@ -52,10 +54,11 @@ void DevServer::Serve(Connection& conn) {
   std::vector<uint8_t> buf(kReceiveChunk);
   Frame frame;
   bool open = true;
-  const std::chrono::milliseconds idle =
-      options_.idle_timeout.count() > 0 ? options_.idle_timeout : std::chrono::milliseconds(-1);
+  PacketDeadline deadline(options_.idle_timeout);
   while (open && !conn.dropped) {
-    const platform::WaitResult w = platform::WaitReadableOrWoken(conn.socket, conn.wake, idle);
+    const platform::WaitResult w =
+        deadline.Passed() ? platform::WaitResult::kTimeout
+                          : platform::WaitReadableOrWoken(conn.socket, conn.wake, deadline.Left());
     if (w == platform::WaitResult::kTimeout) {
       counters_.ConnectionIdleClosed();
       break;
@@ -77,6 +80,7 @@ void DevServer::Serve(Connection& conn) {
         open = false;
         break;
       }
+      deadline.Restart();
     }
   }
 }

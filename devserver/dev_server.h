@@ -17,8 +17,10 @@
 // Bounds, so that no client can take the server down: at most
 // Options::max_connections connections are served at once (one more is
 // closed as soon as it is accepted, and so is one whose thread cannot be
-// started), a connection silent for Options::idle_timeout is closed, and one
-// answer holds at most Options::max_answer_bytes (reply.h).
+// started), a connection on which no whole packet arrives for
+// Options::idle_timeout is closed (one byte now and then does not keep it),
+// one answer holds at most Options::max_answer_bytes (reply.h), and the
+// stored values take at most Options::max_store_bytes.
 //
 // Stop() (also run by the destructor) closes the listening socket and every
 // connection and joins every thread; nothing outlives the object.
@@ -65,11 +67,16 @@ struct Options {
   // Connections served at once; a connection beyond them is accepted and
   // closed at once, as is one whose thread cannot be started.
   size_t max_connections = 256;
-  // A connection that sends nothing for this long is closed; 0: never.
+  // A connection on which no whole packet arrives for this long is closed
+  // (the time restarts with each packet, not each byte); 0: never.
   std::chrono::milliseconds idle_timeout = std::chrono::minutes(10);
   // Bytes of one answer, all its packets together; an answer that would pass
   // it goes out as one empty packet of status kStatusAnswerTooLarge.
   size_t max_answer_bytes = size_t{64} << 20;
+  // Bytes the stored values may take (about: StoreData::stored_bytes); a
+  // value write past it stores nothing and UpdatePointData answers
+  // kStatusStoreFull.
+  uint64_t max_store_bytes = uint64_t{256} << 20;
 };
 
 class DevServer {
@@ -87,6 +94,7 @@ class DevServer {
   void Stop();
 
   uint16_t port() const { return threads_.port(); }
+  const Options& options() const { return options_; }
   Store& store() { return store_; }
   // Handlers may be replaced or added before Start().
   HandlerTable& handlers() { return handlers_; }

@@ -4,18 +4,19 @@
 //                  [--access open|login] [--list-packet-records N]
 //                  [--host 127.0.0.1] [--seed FILE] [--history-blocks basic|plain]
 //                  [--max-connections N] [--idle-timeout SECONDS] [--max-answer-bytes N]
-//                  [--control-port N] [--control-port-file FILE]
+//                  [--max-store-mb N]
+//                  [--control-port N] [--control-port-file FILE] [--control-key-file FILE]
 //                  [--drop-after N] [--stall-next MS|hold]
 //                  [--answer-next STATUS[,COUNT]] [--cut-next-answer PACKETS]
 //
 // Every option also takes the form --option=value.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/seed_file.h"
 #include "devserver/users_file.h"
+#include "platform/private_files.h"
 #include "platform/system.h"
 
 namespace {
@@ -46,10 +48,14 @@ constexpr char kUsage[] =
     "  --max-connections N      connections served at once (default 256)\n"
     "  --idle-timeout SECONDS   close a connection silent this long (default 600; 0: never)\n"
     "  --max-answer-bytes N     bytes of one answer (default 67108864)\n"
+    "  --max-store-mb N         MiB the stored values may take (default 256); value\n"
+    "                           writes past it are refused (status -6)\n"
     "  --seed FILE              values to store before starting, CSV lines\n"
     "                           \"name,time,value[,status]\"\n"
     "  --control-port N         open the control channel on 127.0.0.1:N (0: a free port)\n"
-    "  --control-port-file FILE write the control port to FILE once listening\n"
+    "  --control-port-file FILE write the control port to FILE once listening, and\n"
+    "                           the channel's key to FILE.key (private to the user)\n"
+    "  --control-key-file FILE  the control channel's key: the first line of FILE\n"
     "faults armed from the start (the control channel arms them later):\n"
     "  --drop-after N           serve N packets, then close the next one's connection\n"
     "  --stall-next MS|hold     hold the first request that expects an answer\n"
@@ -74,6 +80,7 @@ struct Args {
   bool control = false;
   uint16_t control_port = 0;
   std::string control_port_file;
+  std::string control_key_file;
   std::vector<std::string> fault_commands;
 };
 
@@ -93,6 +100,25 @@ bool IsFaultOption(const std::string& name) {
     if (name == f) return true;
   }
   return false;
+}
+
+// Four decimal numbers 0..255 joined by dots: the only form --host takes (a
+// name would need resolving, and the server listens on one address).
+bool IsIPv4Address(const std::string& text) {
+  int parts = 0;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t end = text.find('.', i);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(i, end - i);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255) {
+      return false;
+    }
+    ++parts;
+    i = end + 1;
+  }
+  return parts == 4;
 }
 
 // One option with its value; false (after the message) when it is unknown
@@ -119,6 +145,9 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     if (!ParseNumber(value.c_str(), 1, 65535, &n)) return Fail("bad record count: " + value);
     args->options.records_per_packet = n;
   } else if (opt == "--host") {
+    if (!IsIPv4Address(value)) {
+      return Fail("--host takes an IPv4 address such as 127.0.0.1, not " + value);
+    }
     args->options.host = value;
   } else if (opt == "--history-blocks") {
     if (value != "basic" && value != "plain") return Fail("--history-blocks takes basic or plain");
@@ -133,6 +162,10 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     if (!ParseNumber(value.c_str(), vorn::kMaxPacketSize, uint64_t{1} << 40, &n))
       return Fail("bad answer bound: " + value);
     args->options.max_answer_bytes = n;
+  } else if (opt == "--max-store-mb") {
+    if (!ParseNumber(value.c_str(), 1, uint64_t{1} << 24, &n))
+      return Fail("bad store bound: " + value);
+    args->options.max_store_bytes = n << 20;
   } else if (opt == "--seed") {
     args->seed_file = value;
   } else if (opt == "--control-port") {
@@ -142,6 +175,9 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
   } else if (opt == "--control-port-file") {
     args->control = true;
     args->control_port_file = value;
+  } else if (opt == "--control-key-file") {
+    args->control = true;
+    args->control_key_file = value;
   } else if (opt.rfind("--", 0) == 0 && IsFaultOption(opt.substr(2))) {
     std::string command = opt.substr(2) + ' ' + value;
     for (char& c : command) c = c == ',' ? ' ' : c;
@@ -176,19 +212,57 @@ bool ParseArgs(int argc, char** argv, Args* args) {
     if (!TakeOption(opt, value, args)) return false;
   }
   if (!args->have_port) return Fail("--port is required");
+  if (args->control && args->control_port_file.empty() && args->control_key_file.empty()) {
+    return Fail(
+        "the control channel needs --control-port-file (its key goes beside it) or "
+        "--control-key-file");
+  }
   return true;
 }
 
 // Written under a temporary name and renamed, so a reader polling for the
 // file never sees half a number.
 bool WritePortFile(const std::string& path, uint16_t port) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << port << "\n";
-    if (!out.flush()) return false;
+  std::string error;
+  if (vorn::platform::WriteFileAtomically(path, std::to_string(port) + "\n",
+                                          vorn::platform::Readers::kEveryone, &error)) {
+    return true;
   }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  std::fprintf(stderr, "vorn-devserver: cannot write %s\n", error.c_str());
+  return false;
+}
+
+// A dotted IPv4 address in 127.0.0.0/8, which only this machine reaches.
+bool IsLoopback(const std::string& host) { return host.rfind("127.", 0) == 0; }
+
+// The control channel's key: the first line of --control-key-file, or a new
+// random one written to the control port file's name with ".key" (private
+// to the user). Empty, after the message, when neither works.
+std::string ControlKey(const Args& args) {
+  std::string error;
+  if (!args.control_key_file.empty()) {
+    vorn::platform::SmallFile file;
+    if (!vorn::platform::ReadSmallFile(args.control_key_file, vorn::dev::ControlChannel::kMaxLine,
+                                       &file, &error)) {
+      std::fprintf(stderr, "vorn-devserver: control key: %s\n", error.c_str());
+      return {};
+    }
+    if (file.others_can_read) {
+      std::fprintf(stderr, "vorn-devserver: warning: other users can read %s\n",
+                   args.control_key_file.c_str());
+    }
+    std::string key = file.bytes.substr(0, file.bytes.find_first_of("\r\n"));
+    std::fill(file.bytes.begin(), file.bytes.end(), '\0');
+    return key;
+  }
+  std::string key = vorn::dev::ControlChannel::NewKey();
+  const std::string path = args.control_port_file + ".key";
+  if (!vorn::platform::WriteFileAtomically(path, key + "\n", vorn::platform::Readers::kOwner,
+                                           &error)) {
+    std::fprintf(stderr, "vorn-devserver: cannot write %s\n", error.c_str());
+    return {};
+  }
+  return key;
 }
 
 // Users, seed values and start faults: everything that must be in place
@@ -220,10 +294,21 @@ int main(int argc, char** argv) {
   Args args;
   if (!ParseArgs(argc, argv, &args)) return 2;
   std::string error;
+  bool users_readable = false;
   if (!args.users_file.empty() &&
-      !vorn::dev::LoadUsersFile(args.users_file, &args.options.users, &error)) {
+      !vorn::dev::LoadUsersFile(args.users_file, &args.options.users, &error, &users_readable)) {
     std::fprintf(stderr, "vorn-devserver: %s\n", error.c_str());
     return 2;
+  }
+  if (users_readable) {
+    std::fprintf(stderr, "vorn-devserver: warning: other users can read the passwords in %s\n",
+                 args.users_file.c_str());
+  }
+  if (args.options.access == vorn::dev::AccessMode::kOpen && !IsLoopback(args.options.host)) {
+    std::fprintf(stderr,
+                 "vorn-devserver: warning: access open on %s: anyone who reaches it is served "
+                 "without a login\n",
+                 args.options.host.c_str());
   }
   if (args.options.access == vorn::dev::AccessMode::kLogin && args.options.users.empty()) {
     std::fprintf(stderr, "vorn-devserver: warning: login required but no users given\n");
@@ -239,18 +324,16 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 1;
   }
-  vorn::dev::ControlChannel control(server);
+  const std::string key = args.control ? ControlKey(args) : std::string();
+  if (args.control && key.empty()) return 2;
+  vorn::dev::ControlChannel control(server, key);
   if (args.control && !control.Start(args.control_port, &error)) {
     std::fprintf(stderr, "vorn-devserver: control port %u: %s\n",
                  static_cast<unsigned>(args.control_port), error.c_str());
     return 1;
   }
-  if (!args.port_file.empty() && !WritePortFile(args.port_file, server.port())) {
-    std::fprintf(stderr, "vorn-devserver: cannot write %s\n", args.port_file.c_str());
-    return 1;
-  }
+  if (!args.port_file.empty() && !WritePortFile(args.port_file, server.port())) return 1;
   if (!args.control_port_file.empty() && !WritePortFile(args.control_port_file, control.port())) {
-    std::fprintf(stderr, "vorn-devserver: cannot write %s\n", args.control_port_file.c_str());
     return 1;
   }
   std::printf("vorn-devserver listening on %s:%u\n", args.options.host.c_str(),

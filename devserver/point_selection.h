@@ -19,17 +19,15 @@ namespace vorn::dev {
 // sent (0: no limit).
 template <class Info, class Matches>
 void SendSelectedPoints(Store& store, const Request& req, Reply& reply, Matches matches) {
-  WireReader r = req.reader();
-  std::string asked;
-  if (!ReadName(r, &asked)) return reply.Fail(kStatusBadRequest);
-  const uint32_t skip = r.U32();
-  const uint32_t limit = r.U32();
-  if (!AtEnd(r)) return reply.Fail(kStatusBadRequest);
+  NameAndTwo asked;  // the name, how many to skip, how many at the most
+  if (!ReadNameAndTwo(req, &asked)) return reply.Fail(kStatusBadRequest);
+  const uint32_t skip = asked.first;
+  const uint32_t limit = asked.second;
   std::vector<Info> chosen;
   store.Locked([&](StoreData& d) {
     uint32_t seen = 0;
     for (const auto& [name, def] : PointKind<Info>::Map(d.config)) {
-      if (!matches(name, asked) || seen++ < skip) continue;
+      if (!matches(name, asked.name) || seen++ < skip) continue;
       if (limit != 0 && chosen.size() >= limit) break;
       chosen.push_back(WithValue(d, def));
     }

@@ -1,57 +1,20 @@
 #include "devserver/seed_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
-#include "platform/system.h"
+#include "text/csv_line.h"
+#include "text/utc_time.h"
 
 namespace vorn::dev {
 
 namespace {
 
 constexpr size_t kMaxText = 199;  // a name or string value with its NUL fills 200 bytes
-
-struct Field {
-  std::string text;
-  bool quoted = false;
-};
-
-// Splits one CSV line. False for a quote that is never closed or text
-// between a closing quote and the next comma.
-bool SplitFields(const std::string& line, std::vector<Field>* fields) {
-  size_t i = 0;
-  while (true) {
-    Field f;
-    if (i < line.size() && line[i] == '"') {
-      f.quoted = true;
-      ++i;
-      while (true) {
-        if (i >= line.size()) return false;
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            f.text += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        f.text += line[i++];
-      }
-      if (i < line.size() && line[i] != ',') return false;
-    } else {
-      size_t comma = line.find(',', i);
-      f.text = line.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-      i = comma == std::string::npos ? line.size() : comma;
-    }
-    fields->push_back(std::move(f));
-    if (i >= line.size()) return true;
-    ++i;  // the comma
-  }
-}
 
 template <class T>
 bool ParseWhole(const std::string& text, T* out) {
@@ -60,26 +23,10 @@ bool ParseWhole(const std::string& text, T* out) {
   return ec == std::errc() && p == end && !text.empty();
 }
 
-// Seconds, or "YYYY-MM-DDTHH:MM:SS[Z]" read as UTC.
-std::optional<uint32_t> ParseTime(const std::string& text) {
-  uint32_t seconds = 0;
-  if (ParseWhole(text, &seconds)) return seconds;
-  std::tm tm{};
-  char zone = 0;
-  int n = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon,
-                      &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &zone);
-  if (n < 6 || (n == 7 && zone != 'Z') || text.size() != (n == 7 ? 20u : 19u)) return std::nullopt;
-  tm.tm_year -= 1900;
-  tm.tm_mon -= 1;
-  const time_t t = platform::UtcToTime(tm);
-  if (t < 0 || t > static_cast<time_t>(UINT32_MAX)) return std::nullopt;
-  return static_cast<uint32_t>(t);
-}
-
 // Reads one data line into *out; a message in *error when it is bad.
 bool ParseLine(const std::string& line, SeedValues* out, std::string* error) {
-  std::vector<Field> f;
-  if (!SplitFields(line, &f)) {
+  std::vector<text::CsvField> f;
+  if (!text::SplitCsvLine(line, &f)) {
     *error = "unclosed quote or text after a closing quote";
     return false;
   }
@@ -92,7 +39,7 @@ bool ParseLine(const std::string& line, SeedValues* out, std::string* error) {
     *error = "a point name has 1 to 199 bytes";
     return false;
   }
-  const std::optional<uint32_t> time = ParseTime(f[1].text);
+  const std::optional<int64_t> time = text::ParseUtcTime(f[1].text);
   if (!time) {
     *error = "bad time: " + f[1].text;
     return false;
@@ -103,15 +50,26 @@ bool ParseLine(const std::string& line, SeedValues* out, std::string* error) {
     return false;
   }
   double number = 0;
-  if (!f[2].quoted && ParseWhole(f[2].text, &number)) {
-    out->numeric.push_back({name, ValueRecord{*time, number, status, 0}});
+  if (!f[2].quoted && ParseWhole(f[2].text, &number) && std::isfinite(number)) {
+    out->numeric.push_back({name, ValueRecord{static_cast<uint32_t>(*time), number, status, 0}});
     return true;
+  }
+  // A value meant as a number that is not one (1e999, 0x10, " 5", inf) would
+  // silently make a string point: refused. A text goes in double quotes.
+  const size_t first = f[2].text.find_first_not_of(" \t");
+  if (!f[2].quoted &&
+      ((first != std::string::npos && first != 0) ||
+       (!f[2].text.empty() &&
+        std::string_view("+-.0123456789").find(f[2].text[0]) != std::string_view::npos) ||
+       ParseWhole(f[2].text, &number))) {
+    *error = "not a plain decimal number: \"" + f[2].text + "\" (a text value goes in quotes)";
+    return false;
   }
   if (f[2].text.size() > kMaxText) {
     *error = "a string value has at most 199 bytes";
     return false;
   }
-  out->strings.push_back({name, StringRecord{*time, f[2].text, status, 0}});
+  out->strings.push_back({name, StringRecord{static_cast<uint32_t>(*time), f[2].text, status, 0}});
   return true;
 }
 

@@ -23,6 +23,9 @@ inline constexpr int16_t kStatusBadRequest = -4;
 // 65523 bytes of a packet body, or the whole answer would pass the server's
 // bound on one answer's size (Options::max_answer_bytes).
 inline constexpr int16_t kStatusAnswerTooLarge = -5;
+// A value write that would take the store past its bound on memory
+// (Options::max_store_bytes, --max-store-mb); nothing of it is stored.
+inline constexpr int16_t kStatusStoreFull = -6;
 // Command families add their statuses below, one line each with its meaning.
 // A request about a point the store does not have (DeletePointData).
 inline constexpr int16_t kStatusNoSuchPoint = -10;

@@ -39,6 +39,13 @@ struct StoreData {
   // Value writes whose body did not parse; nothing of them was stored. (The
   // streamed writes have no answer to report it in; 0x45 also answers -4.)
   uint64_t rejected_value_writes = 0;
+  // What the stored values take, about (each value's record, its text or
+  // image bytes and its point name), and the bound on it: a value write that
+  // would pass it stores nothing, is counted in refused_store_full, and
+  // UpdatePointData answers kStatusStoreFull.
+  uint64_t stored_bytes = 0;
+  uint64_t max_stored_bytes = UINT64_MAX;
+  uint64_t refused_store_full = 0;
   // Configuration objects (devserver/config_store.h): point definitions,
   // services, users, identities, instance descriptions, extend data.
   ConfigData config;

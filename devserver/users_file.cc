@@ -1,8 +1,10 @@
 #include "devserver/users_file.h"
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 #include <vector>
+
+#include "platform/private_files.h"
 
 namespace vorn::dev {
 
@@ -27,12 +29,12 @@ bool ParseUsers(std::istream& in, std::map<std::string, std::string>* users, std
 }
 
 bool LoadUsersFile(const std::string& path, std::map<std::string, std::string>* users,
-                   std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot open " + path;
-    return false;
-  }
+                   std::string* error, bool* others_can_read) {
+  platform::SmallFile file;
+  if (!platform::ReadSmallFile(path, kMaxUsersFileBytes, &file, error)) return false;
+  if (others_can_read) *others_can_read = file.others_can_read;
+  std::istringstream in(file.bytes);
+  std::fill(file.bytes.begin(), file.bytes.end(), '\0');  // passwords stay in *users only
   if (!ParseUsers(in, users, error)) {
     *error = path + ": " + *error;
     return false;

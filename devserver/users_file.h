@@ -5,6 +5,7 @@
 // account missing.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <map>
 #include <string>
@@ -14,8 +15,12 @@ namespace vorn::dev {
 // Adds the accounts read from `in` to *users. False, with "line N: ..." in
 // *error, at the first bad line.
 bool ParseUsers(std::istream& in, std::map<std::string, std::string>* users, std::string* error);
-// The same for a file; a file that cannot be opened is an error.
+// The same for a file of at most kMaxUsersFileBytes. A file that cannot be
+// opened, a symbolic link (not followed), a pipe or device, or a larger file
+// is an error. *others_can_read (when given) tells whether other users of
+// the machine may read the file's passwords.
+inline constexpr size_t kMaxUsersFileBytes = size_t{1} << 20;
 bool LoadUsersFile(const std::string& path, std::map<std::string, std::string>* users,
-                   std::string* error);
+                   std::string* error, bool* others_can_read = nullptr);
 
 }  // namespace vorn::dev

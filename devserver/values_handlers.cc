@@ -1,5 +1,7 @@
 #include "devserver/values_handlers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,31 @@ void ReadValue(WireReader& r, ImageRecord* v) {
 template <class Record>
 using Named = std::vector<std::pair<std::string, Record>>;
 
+// What one stored value takes, about, for the store's bound.
+uint64_t StoredBytes(const std::string& name, const ValueRecord&) {
+  return sizeof(ValueRecord) + name.size();
+}
+uint64_t StoredBytes(const std::string& name, const StringRecord& r) {
+  return sizeof(StringRecord) + r.value.size() + name.size();
+}
+uint64_t StoredBytes(const std::string& name, const ImageRecord& r) {
+  return sizeof(ImageRecord) + r.data.size() + name.size();
+}
+
+// Takes room for the values in the store's bound; false (nothing taken)
+// when they would pass it.
+template <class Record>
+bool TakeRoom(StoreData& d, const Named<Record>& values) {
+  uint64_t bytes = 0;
+  for (const auto& [name, v] : values) bytes += StoredBytes(name, v);
+  if (bytes > d.max_stored_bytes - std::min(d.stored_bytes, d.max_stored_bytes)) {
+    ++d.refused_store_full;
+    return false;
+  }
+  d.stored_bytes += bytes;
+  return true;
+}
+
 enum class Shape {
   kMulti,   // every record carries its point name
   kSingle,  // one point name, then the records
@@ -64,12 +91,13 @@ template <class Record>
 Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode) {
   return [&store, map, shape, mode](Session&, const Request& req, Reply& reply) {
     Named<Record> values;
-    bool ok = Parse(req, shape, &values);
-    store.Locked([&](StoreData& d) {
+    const bool ok = Parse(req, shape, &values);
+    const bool room = store.Locked([&](StoreData& d) {
       if (!ok) {
         ++d.rejected_value_writes;
-        return;
+        return true;
       }
+      if (!TakeRoom(d, values)) return false;
       for (auto& [name, v] : values) {
         v.arrival = ++d.arrivals;
         Point<Record>& point = (d.*map)[name];
@@ -79,9 +107,11 @@ Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode) {
           UpsertValue(point, v);
         }
       }
+      return true;
     });
     // Only UpdatePointData's answer is sent; the streamed writes have none.
     if (!ok) reply.Fail(kStatusBadRequest);
+    if (!room) reply.Fail(kStatusStoreFull);
   };
 }
 
@@ -101,7 +131,9 @@ void HandleDeletePointData(Store& store, const Request& req, Reply& reply) {
   bool found = store.Locked([&](StoreData& d) {
     auto it = d.points.find(name);
     if (it == d.points.end()) return false;
-    DeleteRange(it->second, start, end);
+    const size_t removed = DeleteRange(it->second, start, end);
+    d.stored_bytes -=
+        std::min<uint64_t>(d.stored_bytes, removed * StoredBytes(name, ValueRecord{}));
     return true;
   });
   if (!found) reply.Fail(kStatusNoSuchPoint);

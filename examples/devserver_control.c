@@ -6,7 +6,10 @@
  *
  * The server prints the ports it took ("vorn-devserver listening on
  * 127.0.0.1:PORT", "vorn-devserver control on 127.0.0.1:PORT"); reading them
- * from its standard output needs no port files and no polling.
+ * from its standard output needs no polling. The control channel serves only
+ * a client that first sends "key KEY": the server makes a random key and
+ * writes it, readable by this user only, beside its control port file
+ * (FILE.key), before it prints the ports.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -14,6 +17,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -23,12 +27,18 @@
 #include "VornProxyApi.h"
 
 static pid_t server_pid = -1;
+static char work_dir[] = "/tmp/vorn-control-XXXXXX";
+static char control_file[sizeof work_dir + 16];
+static char key_file[sizeof work_dir + 16];
 
 /* Starts the server with its output on a pipe and reads the two ports. */
 static int start_devserver(const char* path, unsigned* port, unsigned* control_port) {
   int out[2];
   FILE* lines;
   char line[256];
+  if (mkdtemp(work_dir) == NULL) return -1;
+  snprintf(control_file, sizeof control_file, "%s/control", work_dir);
+  snprintf(key_file, sizeof key_file, "%s/control.key", work_dir);
   if (pipe(out) != 0) return -1;
   server_pid = fork();
   if (server_pid < 0) return -1;
@@ -36,7 +46,7 @@ static int start_devserver(const char* path, unsigned* port, unsigned* control_p
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    execl(path, path, "--port", "0", "--control-port", "0", (char*)NULL);
+    execl(path, path, "--port", "0", "--control-port-file", control_file, (char*)NULL);
     perror(path);
     _exit(127);
   }
@@ -49,6 +59,19 @@ static int start_devserver(const char* path, unsigned* port, unsigned* control_p
   }
   /* The pipe stays open (the server writes one more line when it stops). */
   return *port != 0 && *control_port != 0 ? 0 : -1;
+}
+
+/* The "key KEY" line the channel wants first, from the server's key file. */
+static int key_line(char* line, size_t size) {
+  FILE* f = fopen(key_file, "r");
+  char key[200];
+  int ok = f != NULL && fgets(key, sizeof key, f) != NULL;
+  if (f != NULL) fclose(f);
+  if (!ok) return -1;
+  key[strcspn(key, "\r\n")] = '\0';
+  snprintf(line, size, "key %s", key);
+  memset(key, 0, sizeof key);
+  return 0;
 }
 
 static int connect_control(unsigned port) {
@@ -71,7 +94,8 @@ static int control(int fd, const char* command, char* reply, size_t size) {
     if (n + 1 < size) reply[n++] = c;
   }
   reply[n] = '\0';
-  printf("  control: %-22s -> %.60s%s\n", command, reply, strlen(reply) > 60 ? " ..." : "");
+  printf("  control: %-22s -> %.60s%s\n", strncmp(command, "key ", 4) == 0 ? "key ..." : command,
+         reply, strlen(reply) > 60 ? " ..." : "");
   return strncmp(reply, "ok", 2) == 0 ? 0 : -1;
 }
 
@@ -89,6 +113,7 @@ int main(int argc, char** argv) {
   PerformanceInfo counters[64];
   int32_t count = 0;
   char reply[4096];
+  char key_text[256];
 
   if (argc != 2) {
     fprintf(stderr, "usage: devserver_control PATH-TO-vorn-devserver\n");
@@ -100,6 +125,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("devserver on port %u, control on port %u\n", port, control_port);
+  if (key_line(key_text, sizeof key_text) != 0 || control(fd, key_text, reply, sizeof reply) != 0) {
+    fprintf(stderr, "devserver_control: the control channel did not take the key\n");
+    ++failures;
+  }
+  memset(key_text, 0, sizeof key_text);
 
   InitCommunicationKey(&key, 0, "", 0);
   expect("ConnectToServer", ConnectToServer(key, "127.0.0.1", (uint16_t)port), VORN_OK);
@@ -124,6 +154,9 @@ int main(int argc, char** argv) {
   kill(server_pid, SIGTERM);
   waitpid(server_pid, &status, 0);
   printf("devserver exit status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  unlink(key_file);
+  unlink(control_file);
+  rmdir(work_dir);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
   printf("%s\n", failures == 0 ? "all as expected" : "FAILED");
   return failures == 0 ? 0 : 1;

@@ -18,10 +18,16 @@
 
 namespace {
 
+// In memory where the system offers it: on a disk file system, writing the
+// file again for every input costs a flush of its pages each time, three
+// quarters of the run's time.
 const std::string& Directory() {
   static const std::string dir = [] {
-    char path[] = "/tmp/vorn_config_fuzz_XXXXXX";
-    if (::mkdtemp(path) == nullptr) std::abort();
+    char shm_path[] = "/dev/shm/vorn_config_fuzz_XXXXXX";
+    char tmp_path[] = "/tmp/vorn_config_fuzz_XXXXXX";
+    char* path = ::mkdtemp(shm_path);
+    if (path == nullptr) path = ::mkdtemp(tmp_path);
+    if (path == nullptr) std::abort();
     ::setenv("VORN_CONFIG_DIR", path, 1);
     return std::string(path);
   }();

@@ -25,102 +25,101 @@ constexpr uint32_t kCap = 8;
 const char* const kNames[] = {"a", "b.c", "d"};
 constexpr int32_t kNameCount = 3;
 
-template <class T>
-std::unique_ptr<T[]> Array(size_t n) {
-  return std::unique_ptr<T[]>(new T[n]());
+// An output of exactly N elements on the heap, taken once and reused by
+// every input (zeroing a few image arrays of 10 KB each for every input was
+// most of the time the target spent outside the library).
+template <class T, size_t N>
+T* Array() {
+  static T* const array = new T[N]();
+  return array;
 }
 
 using Op = std::function<void(uint32_t key)>;
 
 const std::vector<Op>& Ops() {
   static const std::vector<Op> ops = {
-      [](uint32_t k) { GetRTValue(k, "a", Array<NumericValue>(1).get()); },
-      [](uint32_t k) { GetStringRTValue(k, "a", Array<StringValue>(1).get()); },
-      [](uint32_t k) { GetImageRTValue(k, "a", Array<ImageValue>(1).get()); },
-      [](uint32_t k) { GetRTValueList(k, kNames, Array<NumericValue>(3).get(), kNameCount); },
-      [](uint32_t k) { GetStringRTValueList(k, kNames, Array<StringValue>(3).get(), kNameCount); },
-      [](uint32_t k) { GetImageRTValueList(k, kNames, Array<ImageValue>(3).get(), kNameCount); },
+      [](uint32_t k) { GetRTValue(k, "a", Array<NumericValue, 1>()); },
+      [](uint32_t k) { GetStringRTValue(k, "a", Array<StringValue, 1>()); },
+      [](uint32_t k) { GetImageRTValue(k, "a", Array<ImageValue, 1>()); },
+      [](uint32_t k) { GetRTValueList(k, kNames, Array<NumericValue, 3>(), kNameCount); },
+      [](uint32_t k) { GetStringRTValueList(k, kNames, Array<StringValue, 3>(), kNameCount); },
+      [](uint32_t k) { GetImageRTValueList(k, kNames, Array<ImageValue, 3>(), kNameCount); },
       [](uint32_t k) {
         uint32_t n = 0;
-        GetHistRaw(k, "a", 0, 100000, Array<NumericValue>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        uint32_t n = 0;
-        GetHistSnap(k, "a", 0, 100000, 10, Array<NumericValue>(kCap).get(), kCap, &n);
+        GetHistRaw(k, "a", 0, 100000, Array<NumericValue, kCap>(), kCap, &n);
       },
       [](uint32_t k) {
         uint32_t n = 0;
-        GetHistStat(k, "a", 0, 100000, 10, Array<StatisticsValue>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetStringHistRaw(k, "a", 0, 100000, Array<StringValue>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetImageHistRaw(k, "a", 0, 100000, Array<ImageValue>(2).get(), 2, &n);
-      },
-      [](uint32_t k) { GetHistMatrix(k, kNames, 1000, Array<NumericValue>(3).get(), kNameCount); },
-      [](uint32_t k) {
-        GetStringHistMatrix(k, kNames, 1000, Array<StringValue>(3).get(), kNameCount);
-      },
-      [](uint32_t k) {
-        GetImageHistMatrix(k, kNames, 1000, Array<ImageValue>(3).get(), kNameCount);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetHistoryPoints(k, ServiceInfo{}, "", "", "", "", "", "", Array<PointInfo>(kCap).get(),
-                         kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetHistoryPointsEX(k, ServiceInfo{}, "", "", "", "", "", "",
-                           Array<HistoryPointInfoEx>(2).get(), 2, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetPointsUnderHistory(k, "h", 0, 0, Array<PointInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetInstancePoints(k, "i", 0, 0, Array<PointInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        LoadAllUsers(k, Array<UserInfo>(kCap).get(), Array<IdentityInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        LoadAllServices(k, Array<ServiceInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        LoadAllTypes(k, Array<TypeInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        LoadAllIdentity(k, Array<IdentityInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        LoadAllPermission(k, Array<PermissionInfo>(kCap).get(), kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        GetPointIdentities(k, "a", Array<IdentityInfo>(kCap).get(), Array<uint16_t>(kCap).get(),
-                           kCap, &n);
-      },
-      [](uint32_t k) {
-        int32_t n = 0;
-        SearchInstance(k, "", "", "", "", Array<InstanceInfo>(kCap).get(), kCap, &n);
+        GetHistSnap(k, "a", 0, 100000, 10, Array<NumericValue, kCap>(), kCap, &n);
       },
       [](uint32_t k) {
         uint32_t n = 0;
-        GetPointIndexes(k, "", Array<PointIndexEntry>(kCap).get(), kCap, &n);
+        GetHistStat(k, "a", 0, 100000, 10, Array<StatisticsValue, kCap>(), kCap, &n);
       },
-      [](uint32_t k) { GetPointInfo(k, "a", Array<PointInfo>(1).get()); },
-      [](uint32_t k) { GetPointStat(k, "a", Array<NumericValue>(1).get()); },
-      [](uint32_t k) { SearchPointExtendData(k, "a", Array<PointExtendData>(1).get()); },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetStringHistRaw(k, "a", 0, 100000, Array<StringValue, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetImageHistRaw(k, "a", 0, 100000, Array<ImageValue, 2>(), 2, &n);
+      },
+      [](uint32_t k) { GetHistMatrix(k, kNames, 1000, Array<NumericValue, 3>(), kNameCount); },
+      [](uint32_t k) { GetStringHistMatrix(k, kNames, 1000, Array<StringValue, 3>(), kNameCount); },
+      [](uint32_t k) { GetImageHistMatrix(k, kNames, 1000, Array<ImageValue, 3>(), kNameCount); },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetHistoryPoints(k, ServiceInfo{}, "", "", "", "", "", "", Array<PointInfo, kCap>(), kCap,
+                         &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetHistoryPointsEX(k, ServiceInfo{}, "", "", "", "", "", "", Array<HistoryPointInfoEx, 2>(),
+                           2, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetPointsUnderHistory(k, "h", 0, 0, Array<PointInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetInstancePoints(k, "i", 0, 0, Array<PointInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        LoadAllUsers(k, Array<UserInfo, kCap>(), Array<IdentityInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        LoadAllServices(k, Array<ServiceInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        LoadAllTypes(k, Array<TypeInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        LoadAllIdentity(k, Array<IdentityInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        LoadAllPermission(k, Array<PermissionInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        GetPointIdentities(k, "a", Array<IdentityInfo, kCap>(), Array<uint16_t, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        int32_t n = 0;
+        SearchInstance(k, "", "", "", "", Array<InstanceInfo, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) {
+        uint32_t n = 0;
+        GetPointIndexes(k, "", Array<PointIndexEntry, kCap>(), kCap, &n);
+      },
+      [](uint32_t k) { GetPointInfo(k, "a", Array<PointInfo, 1>()); },
+      [](uint32_t k) { GetPointStat(k, "a", Array<NumericValue, 1>()); },
+      [](uint32_t k) { SearchPointExtendData(k, "a", Array<PointExtendData, 1>()); },
       [](uint32_t k) {
         uint64_t a = 0, b = 0;
         LoadHistoryInfo(k, ServiceInfo{}, &a, &b);
@@ -134,7 +133,7 @@ const std::vector<Op>& Ops() {
       [](uint32_t k) { TracePoint(k, "a"); },
       [](uint32_t k) {
         int32_t n = 0;
-        PerformanceCheck(k, Array<PerformanceInfo>(kCap).get(), kCap, &n);
+        PerformanceCheck(k, Array<PerformanceInfo, kCap>(), kCap, &n);
       },
       [](uint32_t k) { Login(k, "user", "password"); },
   };

@@ -180,6 +180,23 @@ def test_errors_name_the_server_and_user_and_say_why():
     assert "refused" in info.value.cause
 
 
+def test_an_answer_not_in_time_raises_transport_failure_saying_it_timed_out(vorn_devserver):
+    messages = []
+    vornproxy.set_log_handler(messages.append)
+    try:
+        with Client(vorn_devserver.host, vorn_devserver.port, timeout=0.2) as c:
+            vorn_devserver.stall_next()
+            with pytest.raises(VornError) as info:
+                c.performance()
+            vorn_devserver.release_stall()
+            assert info.value.code == -1002
+            assert "no answer from the server for 200 ms: timed out" in messages
+    finally:
+        vornproxy.set_log_handler(logging.getLogger("vornproxy").info)
+    with pytest.raises(ValueError):
+        Client(vorn_devserver.host, vorn_devserver.port, timeout=0)
+
+
 def test_a_user_without_a_password_is_refused_before_anything_is_sent(vorn_devserver,
                                                                       monkeypatch):
     monkeypatch.delenv("VORN_PASSWORD", raising=False)
@@ -316,3 +333,46 @@ def test_bad_arguments_are_refused_before_the_library_is_called(vorn_devserver, 
         call(vorn_client)
     assert "Requests.SendSinglePoint" not in vorn_devserver.counters()
     assert vorn_client.read([]).empty
+
+
+@pytest.mark.parametrize("call", [
+    lambda c: c.write("TARGET\0.sandbox", [T0], [9.0]),
+    lambda c: c.write(b"TARGET\0.sandbox", [T0], [9.0]),
+    lambda c: c.write_strings("TARGET\0", [T0], ["x"]),
+    lambda c: c.read(["P", "TARGET\0"]),
+    lambda c: c.history("TARGET\0.x", T0, T0),
+    lambda c: c.points("TARGET\0"),
+    lambda c: c.create_point("TARGET\0.x"),
+    lambda c: c.create_point("Q", description="a\0b"),
+    lambda c: c.delete_point("TARGET\0.x"),
+])
+def test_a_name_with_nul_is_refused_not_cut(vorn_devserver, vorn_client, call):
+    # The library reads names up to their first NUL: "TARGET\0.sandbox"
+    # would reach TARGET.
+    vorn_client.create_point("TARGET")
+    vorn_client.write("TARGET", [T0], [1.0])
+    with pytest.raises(ValueError, match="NUL"):
+        call(vorn_client)
+    assert vorn_client.history("TARGET", T0, T0)["value"].tolist() == [1.0]
+    assert vorn_client.points()["name"].tolist() == ["TARGET"]
+
+
+def test_login_texts_with_nul_are_refused_without_showing_them():
+    with DevServer(users={"alice": "s3cret"}, access="login") as server:
+        for user, password in [("alice\0x", "s3cret"), ("alice", "s3cret\0guess")]:
+            with pytest.raises(ValueError) as info:
+                Client(server.host, server.port, user=user, password=password)
+            assert "guess" not in str(info.value)
+        assert "Requests.Login" not in server.counters()
+
+
+def test_a_name_not_valid_in_the_encoding_round_trips(vorn_client):
+    raw = b"Ofen.\xe4\xff"  # Latin-1 bytes: not UTF-8
+    vorn_client.create_point(raw)
+    vorn_client.write(raw, [T0], [2.5])
+    name = vorn_client.points("Ofen.")["name"].tolist()[0]
+    assert name.encode("utf-8", "surrogateescape") == raw
+    assert vorn_client.history(name, T0, T0)["value"].tolist() == [2.5]
+    assert vorn_client.read([name])["value"].tolist() == [2.5]
+    vorn_client.delete_point(name)
+    assert vorn_client.points("Ofen.").empty

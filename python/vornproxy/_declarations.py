@@ -472,5 +472,6 @@ FUNCTIONS = {
     "VornResultText": (ctypes.c_char_p, [ctypes.c_int32]),
     "VornVersion": (ctypes.c_char_p, []),
     "VornSetLogHandler": (None, [VornLogHandler, ctypes.c_void_p]),
+    "VornSetTimeouts": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_int32, ctypes.c_int32]),
     "VornGetHistRawEach": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32, VornRecordsFn, ctypes.c_void_p]),
 }

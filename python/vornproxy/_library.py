@@ -112,10 +112,14 @@ def result_text(code):
     return _CODE_NAMES.get(int(code), "server status")
 
 
+_TRANSPORT = decl.CONSTANTS["VORN_E_TRANSPORT"]
+
+
 def check(code, operation):
-    """Raises VornError for a code other than 0."""
+    """Raises VornError for a code other than 0. A transport failure carries
+    the library's account of it (that the answer timed out, say)."""
     if code != 0:
-        raise VornError(code, operation)
+        raise VornError(code, operation, last_message() if code == _TRANSPORT else None)
     return code
 
 

@@ -72,13 +72,26 @@ def _ptr(arr, record):
     return arr.ctypes.data_as(ctypes.POINTER(record))
 
 
-def _name(text, encoding):
-    return text.encode(encoding) if isinstance(text, str) else bytes(text)
+def _name(text, encoding, what="a name"):
+    """A text for the library: the C interface reads it up to its first NUL,
+    so a NUL inside would silently make it another name ("TARGET\\0.x" would
+    be "TARGET"): refused. A name read from the server that was not valid in
+    the encoding comes back as it went out (surrogateescape)."""
+    data = text.encode(encoding, "surrogateescape") if isinstance(text, str) else bytes(text)
+    if b"\0" in data:
+        raise ValueError(f"{what} contains a NUL byte, where the library would end it")
+    return data
 
 
 def _texts(column, encoding):
     """A fixed char field of a structured array as Python strings."""
     return np.char.decode(column, encoding, "replace")
+
+
+def _name_texts(column, encoding):
+    """Point names from the server as Python strings that _name turns back
+    into the same bytes, also where they are not valid in the encoding."""
+    return np.char.decode(column, encoding, "surrogateescape")
 
 
 def _names(names):
@@ -99,25 +112,35 @@ class Client:
     """A connection to the server through one communication key.
 
     Client(host, port, user=None, password=None, cache_dir=None, cache_cap_mb=100,
-           encoding="utf-8")
+           encoding="utf-8", timeout=None)
 
     Connects at once and, with a user, logs in; the password defaults to the
     environment variable VORN_PASSWORD, and a user with neither is refused
     before anything is sent. With cache_dir, writes that cannot be delivered
     are kept in cache files there (at most cache_cap_mb MiB) and replayed once
     the server is reachable again. Use it as a context manager, or call
-    close(). Texts travel in `encoding` (default UTF-8).
+    close(). Texts travel in `encoding` (default UTF-8). `timeout` (seconds)
+    bounds the connect and every wait for the server's answer: a call whose
+    answer does not come in time raises VornError -1002 (the library
+    reconnects in the background); None keeps the library's bounds (a
+    connect 10 s, an answer five waits of 60 s).
     """
 
     def __init__(self, host: str, port: int, user: Optional[str] = None,
                  password: Optional[str] = None, cache_dir: Optional[str] = None,
-                 cache_cap_mb: int = 100, encoding: str = "utf-8") -> None:
+                 cache_cap_mb: int = 100, encoding: str = "utf-8",
+                 timeout: Optional[float] = None) -> None:
         self._key = None
         if user is not None and password is None:
             password = os.environ.get("VORN_PASSWORD")
             if password is None:
                 raise ValueError(f"no password for user {user}: pass password= or set "
                                  "VORN_PASSWORD")
+        bound_ms = 0
+        if timeout is not None:
+            if not 0 < timeout <= _I32_MAX / 1000:
+                raise ValueError("timeout is a positive number of seconds")
+            bound_ms = max(1, int(timeout * 1000))
         self._lib = library()
         self._encoding = encoding
         key = ctypes.c_uint32()
@@ -126,12 +149,15 @@ class Client:
                                              int(cache_cap_mb)), "InitCommunicationKey")
         self._key = key.value
         try:
+            if bound_ms:
+                check(self._lib.VornSetTimeouts(self._key, bound_ms, bound_ms), "VornSetTimeouts")
             last_message()  # forget an older message of this thread
-            rc = self._lib.ConnectToServer(self._key, host.encode(encoding), int(port))
+            rc = self._lib.ConnectToServer(self._key, _name(host, encoding, "the host"), int(port))
             if rc != 0:
                 raise VornError(rc, f"ConnectToServer {host}:{port}", last_message())
             if user is not None:
-                rc = self._lib.Login(self._key, user.encode(encoding), password.encode(encoding))
+                rc = self._lib.Login(self._key, _name(user, encoding, "the user"),
+                                     _name(password, encoding, "the password"))
                 if rc != 0:
                     raise VornError(rc, f"Login as {user} on {host}:{port}",
                                     _LOGIN_REFUSED if rc == -1 else None)
@@ -406,7 +432,7 @@ class Client:
                 break
         out = np.concatenate(pages)
         return pd.DataFrame({
-            "name": _texts(out["name"], self._encoding),
+            "name": _name_texts(out["name"], self._encoding),
             "description": _texts(out["description"], self._encoding),
             "unit": _texts(out["unit"], self._encoding),
             "value": out["value"],
@@ -425,8 +451,8 @@ class Client:
     def _point_call(self, function, name, description="", unit=""):
         info = decl.PointInfo()
         info.name = _name(name, self._encoding)
-        info.description = _name(description, self._encoding)
-        info.unit = _name(unit, self._encoding)
+        info.description = _name(description, self._encoding, "the description")
+        info.unit = _name(unit, self._encoding, "the unit")
         args = (None, None) if function == "CreatePoint" else ()
         check(getattr(self._lib, function)(self.key, info, *args), f"{function} of {_shown(name)}")
 

@@ -8,9 +8,12 @@ channel (a line protocol on a loopback port; see docs/devserver.md).
 
 The executable is the one named by the environment variable VORN_DEVSERVER,
 else `vorn-devserver` on PATH. The server takes free ports and reports them
-on its standard output, so nothing is polled.
+on its standard output, so nothing is polled. The control channel admits only
+a client that gives its key: a fresh random one, handed to the server in a
+file only this user can read.
 """
 import os
+import secrets
 import shutil
 import socket
 import subprocess
@@ -48,8 +51,12 @@ class DevServer:
 
     def __init__(self, users=None, access="open", seed=None, args=(), executable=None):
         self._dir = tempfile.TemporaryDirectory(prefix="vorn-devserver-")
+        self._key = secrets.token_hex(32)
+        key_file = os.path.join(self._dir.name, "control.key")
+        with open(os.open(key_file, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "w") as f:
+            f.write(self._key + "\n")
         command = [executable or find_executable(), "--port", "0", "--control-port", "0",
-                   "--access", access]
+                   "--control-key-file", key_file, "--access", access]
         if users:
             path = os.path.join(self._dir.name, "users")
             with open(path, "w", encoding="utf-8") as f:
@@ -73,6 +80,7 @@ class DevServer:
             self._read_ports()
             self._control = socket.create_connection(("127.0.0.1", self.control_port))
             self._replies = self._control.makefile("r", encoding="utf-8", newline="\n")
+            self.control("key " + self._key)
         except BaseException:
             self.stop()
             raise
@@ -98,7 +106,8 @@ class DevServer:
         reply = self._replies.readline().rstrip("\n")
         if reply == "ok" or reply.startswith("ok "):
             return reply[3:]
-        raise DevServerError(f"{command}: {reply or 'the control channel closed'}")
+        shown = "key ..." if command.startswith("key ") else command
+        raise DevServerError(f"{shown}: {reply or 'the control channel closed'}")
 
     def drop_all(self):
         """Closes every client connection now."""

@@ -5,12 +5,12 @@
 // ForwardStarted (-1001 before the operation); lists forward like the others
 // so that their count and array rules hold also on a stopped proxy.
 #include "VornProxyApi.h"
-#include "api/frame.h"
 #include "config/instances.h"
 #include "config/points.h"
 #include "config/services.h"
 #include "config/typed_points.h"
 #include "config/users.h"
+#include "transport/keyed_calls.h"
 
 using vorn::Forward;
 using vorn::ForwardStarted;

@@ -1,7 +1,6 @@
 // The global-connection API: exports without communication keys, working on
 // the process-wide primary (and redundant) proxy through the keyed exports.
 #include "VornProxyApi.h"
-#include "api/frame.h"
 #include "global/cursors.h"
 #include "global/global_connection.h"
 #include "global/history_by_name.h"
@@ -9,6 +8,7 @@
 #include "global/time_queries.h"
 #include "global/universal_feed.h"
 #include "global/value_readers.h"
+#include "transport/keyed_calls.h"
 
 namespace global = vorn::global;
 using vorn::Guarded;

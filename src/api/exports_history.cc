@@ -1,7 +1,7 @@
 // History exports: numeric, string and image history and the matrix reads.
 #include "VornProxyApi.h"
-#include "api/frame.h"
 #include "history/history_queries.h"
+#include "transport/keyed_calls.h"
 
 using vorn::Forward;
 

@@ -2,8 +2,8 @@
 // forward like the others, so that *count is 0 also when the proxy is not
 // started.
 #include "VornProxyApi.h"
-#include "api/frame.h"
 #include "history/history_points.h"
+#include "transport/keyed_calls.h"
 
 using vorn::Forward;
 using vorn::HistoryFilters;

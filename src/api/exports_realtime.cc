@@ -1,6 +1,6 @@
 // Real-time reads.
 #include "VornProxyApi.h"
-#include "api/frame.h"
+#include "transport/keyed_calls.h"
 #include "values/realtime.h"
 
 using vorn::Forward;

@@ -1,6 +1,6 @@
 // Lifecycle exports and the session operations Login and PerformanceCheck.
 #include "VornProxyApi.h"
-#include "api/frame.h"
+#include "transport/keyed_calls.h"
 
 using vorn::Forward;
 using vorn::Guarded;
@@ -11,22 +11,11 @@ extern "C" {
 
 VORN_API int32_t VORN_CALL InitCommunicationKey(uint32_t* key, uint8_t use_cache,
                                                 const char* cache_dir, uint32_t cache_cap_mib) {
-  return Guarded([&]() -> int32_t {
-    // A cut directory would put cache files somewhere the caller never named.
-    if (cache_dir != nullptr && !vorn::FitsField(cache_dir, vorn::kCacheDirField)) {
-      return VORN_E_INVALID_ARGUMENT;
-    }
-    auto proxy = std::make_shared<Proxy>(use_cache != 0, cache_dir, cache_cap_mib);
-    *key = Registry::Instance().Add(std::move(proxy));
-    return VORN_OK;
-  });
+  return vorn::NewKey(key, use_cache != 0, cache_dir, cache_cap_mib);
 }
 
 VORN_API int32_t VORN_CALL ConnectToServer(uint32_t key, const char* host, uint16_t port) {
-  // A cut host name would reach another host.
-  if (host != nullptr && !vorn::FitsField(host, vorn::kHostField)) return VORN_E_INVALID_ARGUMENT;
-  return Forward(key,
-                 [&](Proxy& p) { return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION; });
+  return vorn::ConnectKey(key, host, port);
 }
 
 VORN_API int32_t VORN_CALL IsConnected(uint32_t key) {
@@ -36,9 +25,7 @@ VORN_API int32_t VORN_CALL IsConnected(uint32_t key) {
   });
 }
 
-VORN_API int32_t VORN_CALL DisposeKey(uint32_t key) {
-  return Guarded([&] { return Registry::Instance().Dispose(key); });
-}
+VORN_API int32_t VORN_CALL DisposeKey(uint32_t key) { return vorn::DropKey(key); }
 
 VORN_API int32_t VORN_CALL Login(uint32_t key, const char* user, const char* password) {
   return Forward(key, &Proxy::Login, user, password);
@@ -47,6 +34,10 @@ VORN_API int32_t VORN_CALL Login(uint32_t key, const char* user, const char* pas
 VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, uint16_t capacity,
                                             int32_t* count) {
   return Forward(key, &Proxy::PerformanceCheck, out, capacity, count);
+}
+
+VORN_API int32_t VORN_CALL VornSetTimeouts(uint32_t key, int32_t connect_ms, int32_t answer_ms) {
+  return Forward(key, &Proxy::SetTimeouts, connect_ms, answer_ms);
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // Value-write exports: numeric, string and image values.
 #include "VornProxyApi.h"
-#include "api/frame.h"
+#include "transport/keyed_calls.h"
 #include "values/value_writes.h"
 
 using vorn::Forward;

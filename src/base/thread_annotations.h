@@ -19,5 +19,7 @@
 #define ACQUIRE(...) VORN_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) VORN_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define TRY_ACQUIRE(...) VORN_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
+// On a function that returns a reference to a mutex: which mutex it is.
+#define RETURN_CAPABILITY(x) VORN_THREAD_ANNOTATION(lock_returned(x))
 #define ASSERT_CAPABILITY(x) VORN_THREAD_ANNOTATION(assert_capability(x))
 #define NO_THREAD_SAFETY_ANALYSIS VORN_THREAD_ANNOTATION(no_thread_safety_analysis)

@@ -6,7 +6,7 @@
 #include "global/global_connection.h"
 #include "history/history_queries.h"
 #include "history/history_sink.h"
-#include "transport/registry.h"
+#include "transport/keyed_calls.h"
 
 namespace vorn::global {
 namespace {
@@ -31,27 +31,27 @@ SampleStep StepOf(const CursorQuery& q) {
 }  // namespace
 
 int RunNumericQuery(const CursorQuery& q, NumericResult* out) {
-  std::shared_ptr<Proxy> proxy = Registry::Instance().Find(PrimaryKey());
-  if (!proxy) return VORN_E_KEY;
-  if (q.mode == 0 || q.mode == 2) {
-    GrowingSink<NumericValue> sink(q.capacity);
-    int rc = QueryHist(*proxy, StepOf(q), HistQueryOf(q), sink);
-    out->values = std::move(sink.records());
+  return Forward(PrimaryKey(), [&](Proxy& proxy) {
+    if (q.mode == 0 || q.mode == 2) {
+      GrowingSink<NumericValue> sink(q.capacity);
+      int rc = QueryHist(proxy, StepOf(q), HistQueryOf(q), sink);
+      out->values = std::move(sink.records());
+      return rc;
+    }
+    GrowingSink<StatisticsValue> sink(q.capacity);
+    int rc = QueryHistStat(proxy, StatFill::kTimeFilling, HistQueryOf(q), sink);
+    out->statistics = std::move(sink.records());
     return rc;
-  }
-  GrowingSink<StatisticsValue> sink(q.capacity);
-  int rc = QueryHistStat(*proxy, StatFill::kTimeFilling, HistQueryOf(q), sink);
-  out->statistics = std::move(sink.records());
-  return rc;
+  });
 }
 
 int RunImageQuery(const CursorQuery& q, std::vector<ImageValue>* out) {
-  std::shared_ptr<Proxy> proxy = Registry::Instance().Find(PrimaryKey());
-  if (!proxy) return VORN_E_KEY;
-  GrowingSink<ImageValue> sink(q.capacity);
-  int rc = QueryImageHist(*proxy, StepOf(q), HistQueryOf(q), sink);
-  *out = std::move(sink.records());
-  return rc;
+  return Forward(PrimaryKey(), [&](Proxy& proxy) {
+    GrowingSink<ImageValue> sink(q.capacity);
+    int rc = QueryImageHist(proxy, StepOf(q), HistQueryOf(q), sink);
+    *out = std::move(sink.records());
+    return rc;
+  });
 }
 
 }  // namespace vorn::global

@@ -9,7 +9,7 @@
 #include "global/c_text.h"
 #include "global/config_file.h"
 #include "global/name_maps.h"
-#include "transport/registry.h"
+#include "transport/keyed_calls.h"
 
 namespace vorn::global {
 namespace {
@@ -31,7 +31,7 @@ State& GlobalState() {
 
 // A proxy without the store-and-forward cache: writes of the global
 // connection are never spilled to files.
-int NewUncachedKey(uint32_t* key) { return ::InitCommunicationKey(key, 0, "", 0); }
+int NewUncachedKey(uint32_t* key) { return NewKey(key, false, "", 0); }
 
 // A configuration value, empty when absent.
 void ReadConfigText(const char* key, char (&out)[kConfigValueSize]) {
@@ -52,9 +52,9 @@ int ConnectRedundant(State& s) {
   ReadConfigText("IP2", host);
   ReadConfigText("Port2", port);
   vorn::LogMessage("Connect redundancy %s : %s \n", host, port);
-  rc = ::ConnectToServer(key, host, PortOf(port));
+  rc = ConnectKey(key, host, PortOf(port));
   if (rc != VORN_OK) {
-    ::DisposeKey(key);
+    DropKey(key);
     return rc;
   }
   s.redundant = key;
@@ -75,7 +75,7 @@ void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, in
     s.outage_reported = true;
     s.standby = key;
   } else {
-    ::DisposeKey(key);
+    DropKey(key);
   }
 }
 
@@ -89,7 +89,7 @@ int GlobalConnect(const char* host, int32_t port, Attempt attempt) {
   uint32_t key = std::exchange(s.standby, kNoKey);
   int rc = key != kNoKey ? VORN_OK : NewUncachedKey(&key);
   if (rc != VORN_OK) return rc;
-  rc = ::ConnectToServer(key, host, static_cast<uint16_t>(port));
+  rc = ConnectKey(key, host, static_cast<uint16_t>(port));
   if (rc != VORN_OK) {
     PrimaryFailed(s, attempt, key, host, port, rc);
     return rc;

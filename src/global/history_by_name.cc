@@ -9,6 +9,9 @@
 #include "base/wire.h"
 #include "global/global_connection.h"
 #include "global/name_resolution.h"
+#include "history/history_queries.h"
+#include "transport/keyed_calls.h"
+#include "values/value_writes.h"
 
 namespace vorn::global {
 
@@ -20,8 +23,8 @@ int GetHistValueAllList(uint32_t count, const char* const* names, const uint32_t
   if (!EnsureGlobalConnection()) return -1;
   ResolvedNames resolved(count, names);
   std::vector<NumericValue> records(count);
-  int rc = ::GetHistMatrix(PrimaryKey(), resolved.data(), static_cast<int32_t>(*time),
-                           records.data(), static_cast<int32_t>(count));
+  int rc = Forward(PrimaryKey(), &vorn::GetHistMatrix, resolved.data(), static_cast<int32_t>(*time),
+                   records.data(), static_cast<int32_t>(count));
   if (rc != 0) return rc;
   for (uint32_t i = 0; i < count; ++i) {
     values[i] = records[i].value;
@@ -42,7 +45,7 @@ int HistUpdateInsertValues(const char* name, uint16_t count, const uint32_t* tim
     records[i].value = std::strtod(values[i], nullptr);
     records[i].status = statuses[i];
   }
-  return ::UpdatePointData(PrimaryKey(), server_name, records.data(), count);
+  return Forward(PrimaryKey(), &vorn::UpdatePointData, server_name, records.data(), count);
 }
 
 int DelphiAddRec(const char* name, uint32_t time, uint16_t status, double value) {
@@ -55,7 +58,7 @@ int DelphiAddRec(const char* name, uint32_t time, uint16_t status, double value)
   record.value.time = time;
   record.value.value = value;
   record.value.status = status;
-  return ::SendMultiPoint(PrimaryKey(), &record, 1);
+  return Forward(PrimaryKey(), &vorn::SendMultiPoint, &record, 1);
 }
 
 int DelphiAddImageRec(const char* name, uint32_t time, uint16_t status, const uint8_t* data) {
@@ -68,7 +71,7 @@ int DelphiAddImageRec(const char* name, uint32_t time, uint16_t status, const ui
   record->value.time = time;
   std::memcpy(record->value.data, data, sizeof record->value.data);
   record->value.status = status;
-  return ::SendMultiImagePoint(PrimaryKey(), record.get(), 1);
+  return Forward(PrimaryKey(), &vorn::SendMultiImagePoint, record.get(), 1);
 }
 
 }  // namespace vorn::global

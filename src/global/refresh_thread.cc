@@ -12,6 +12,9 @@
 #include "VornProxyApi.h"
 #include "global/global_connection.h"
 #include "global/point_table.h"
+#include "history/history_queries.h"
+#include "transport/keyed_calls.h"
+#include "values/realtime.h"
 
 namespace vorn::global {
 namespace {
@@ -119,10 +122,10 @@ bool RefreshCycle() {
   std::vector<NumericValue> records(names.size());
   const uint32_t n = static_cast<uint32_t>(names.size());
   int rc = ReadWithFallback([&](uint32_t key) {
-    return playback
-               ? ::GetHistMatrix(key, name_ptrs.data(), static_cast<int32_t>(table.playback_time()),
-                                 records.data(), static_cast<int32_t>(n))
-               : ::GetRTValueList(key, name_ptrs.data(), records.data(), n);
+    return playback ? Forward(key, &vorn::GetHistMatrix, name_ptrs.data(),
+                              static_cast<int32_t>(table.playback_time()), records.data(),
+                              static_cast<int32_t>(n))
+                    : Forward(key, &vorn::GetRTValueList, name_ptrs.data(), records.data(), n);
   });
   if (rc == 0) table.StoreValues(names, records.data());
   return true;

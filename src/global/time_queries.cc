@@ -6,6 +6,8 @@
 #include "VornProxyApi.h"
 #include "global/global_connection.h"
 #include "global/time_text.h"
+#include "history/history_queries.h"
+#include "transport/keyed_calls.h"
 
 namespace vorn::global {
 namespace {
@@ -22,7 +24,7 @@ constexpr uint32_t kStatCapacity = 10;
 double Snap(uint32_t key, const char* name, int32_t end) {
   NumericValue records[kSnapCapacity] = {};
   uint32_t count = 0;
-  int rc = ::GetHistSnap(key, name, end, end, 1, records, kSnapCapacity, &count);
+  int rc = Forward(key, &vorn::GetHistSnap, name, end, end, 1, records, kSnapCapacity, &count);
   if (rc != 0 || count == 0) return kNoAnswer;
   return records[0].value;
 }
@@ -30,7 +32,7 @@ double Snap(uint32_t key, const char* name, int32_t end) {
 double Raw(uint32_t key, const char* name, int32_t end) {
   NumericValue records[kRawCapacity] = {};
   uint32_t count = 0;
-  int rc = ::GetHistRaw(key, name, end, end, records, kRawCapacity, &count);
+  int rc = Forward(key, &vorn::GetHistRaw, name, end, end, records, kRawCapacity, &count);
   if (rc != 0 || count == 0) return kNoAnswer;
   return records[0].value;
 }
@@ -42,7 +44,8 @@ double Statistic(uint32_t key, const char* name, int32_t start, int32_t end,
   uint32_t count = 0;
   const int32_t interval =
       static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(start) + 1u);
-  int rc = ::GetHistStat(key, name, start, end, interval, records, kStatCapacity, &count);
+  int rc =
+      Forward(key, &vorn::GetHistStat, name, start, end, interval, records, kStatCapacity, &count);
   if (rc != 0 || count == 0) return kNoAnswer;
   return (records[0].*pick).value;
 }
@@ -73,7 +76,7 @@ double SumData(const char* name, const char* start_text, const char* end_text) {
   if (key == kNoKey) return 0.0;
   std::vector<NumericValue> records(kSumCapacity);
   uint32_t count = 0;
-  int rc = ::GetHistRaw(key, name, start, end, records.data(), kSumCapacity, &count);
+  int rc = Forward(key, &vorn::GetHistRaw, name, start, end, records.data(), kSumCapacity, &count);
   if (rc != 0) return rc;
   double sum = 0.0;
   for (uint32_t i = 0; i < count && i < kSumCapacity; ++i) sum += records[i].value;

@@ -11,6 +11,8 @@
 #include "VornProxyApi.h"
 #include "global/global_connection.h"
 #include "global/name_maps.h"
+#include "transport/keyed_calls.h"
+#include "values/value_writes.h"
 
 namespace vorn::global {
 namespace {
@@ -41,7 +43,8 @@ std::shared_ptr<Feed> FindFeed(uint32_t handle) {
 
 // Sends the records held; a failed write is not the feed caller's affair.
 void SendHeldLocked(Feed& feed) {
-  ::SendMultiPoint(PrimaryKey(), feed.records.get(), static_cast<uint16_t>(feed.count));
+  Forward(PrimaryKey(), &vorn::SendMultiPoint, feed.records.get(),
+          static_cast<uint16_t>(feed.count));
   feed.count = 0;
 }
 

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "base/wire.h"
+#include "config/points.h"
 #include "global/c_text.h"
 #include "global/global_connection.h"
 #include "global/name_resolution.h"
 #include "global/point_table.h"
+#include "transport/keyed_calls.h"
+#include "values/realtime.h"
 
 namespace vorn::global {
 namespace {
@@ -22,7 +25,8 @@ void Report(ValueReport* report, double value, uint32_t time, bool read) {
 }
 
 int ReadRecord(const char* name, NumericValue* record) {
-  return ReadWithFallback([&](uint32_t key) { return ::GetRTValue(key, name, record); });
+  return ReadWithFallback(
+      [&](uint32_t key) { return Forward(key, &vorn::GetRTValue, name, record); });
 }
 
 }  // namespace
@@ -82,7 +86,7 @@ int VBAReadVal(const char* name, double* value) {
 int DelphiGetRTVal(const char* name, double* value, uint32_t* time, uint16_t* status) {
   if (!EnsureGlobalConnection()) return -1;
   NumericValue record{};
-  int rc = ::GetRTValue(PrimaryKey(), name, &record);
+  int rc = Forward(PrimaryKey(), &vorn::GetRTValue, name, &record);
   *value = record.value;
   *time = record.time;
   *status = record.status;
@@ -94,7 +98,7 @@ int DelphiGetImageRTVal(const char* name, uint8_t* data, uint32_t* time, uint16_
   // 10006 bytes: too large for the stack of a host's thread.
   auto record = std::make_unique<ImageValue>();
   std::memset(record.get(), 0, sizeof(ImageValue));
-  int rc = ::GetImageRTValue(PrimaryKey(), name, record.get());
+  int rc = Forward(PrimaryKey(), &vorn::GetImageRTValue, name, record.get());
   std::memcpy(data, record->data, sizeof record->data);
   *time = record->time;
   *status = record->status;
@@ -108,7 +112,7 @@ int GetRTFull(const char* name, const FullReadOutputs& out) {
   if (!EnsureGlobalConnection()) return -1;
   auto info = std::make_unique<PointInfo>();
   std::memset(info.get(), 0, sizeof(PointInfo));
-  rc = ::GetPointInfo(PrimaryKey(), server_name, info.get());
+  rc = Forward(PrimaryKey(), &vorn::GetPointInfo, server_name, info.get());
   if (rc != 0) return rc;
   if (out.value != nullptr) *out.value = info->value;
   if (out.value_text != nullptr) FormatValueText(out.value_text, VORN_VALUE_TEXT_SIZE, info->value);
@@ -126,8 +130,9 @@ int GetValueList(uint16_t count, const char* const* names, double* values) {
   if (!EnsureGlobalConnection()) return -1;
   ResolvedNames resolved(count, names);
   std::vector<NumericValue> records(count);
-  int rc = ReadWithFallback(
-      [&](uint32_t key) { return ::GetRTValueList(key, resolved.data(), records.data(), count); });
+  int rc = ReadWithFallback([&](uint32_t key) {
+    return Forward(key, &vorn::GetRTValueList, resolved.data(), records.data(), count);
+  });
   if (rc != 0) return rc;
   for (size_t i = 0; i < count; ++i) values[i] = records[i].value;
   return 0;

@@ -29,7 +29,7 @@ ExchangeOutcome RunHistoryExchange(Proxy& proxy, Cmd cmd, const RangeRequest& re
                                    FunctionRef<int(WireReader&)> block) {
   ExchangeOutcome outcome;
   int16_t last_status = 0;
-  outcome.failure = proxy.Transact([&](Connection& x) {
+  outcome.failure = proxy.Transact([&](Link& x) {
     int sent = x.Send(cmd, 1, [&](WireWriter& w) { request.Write(w); });
     if (sent != VORN_OK) return sent;
     return x.ForEachBody([&](const PacketHeader&, WireReader& body) { return block(body); },

@@ -3,7 +3,7 @@
 // whose records go to the query's step.
 //
 // Under the proxy mutex the request is sent and the reply read with the
-// reply loop that reads on past -1004 (Connection::ForEachBody); a block
+// reply loop that reads on past -1004 (Link::ForEachBody); a block
 // that cannot be read or expanded ends the interpretation with its code
 // (numeric_blocks.h, payload_blocks.h).
 //

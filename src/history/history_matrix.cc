@@ -45,7 +45,7 @@ int CheckMatrixArgs(const char* const* names, int32_t name_count) {
 
 int RunMatrix(Proxy& proxy, Cmd cmd, const char* const* names, uint32_t time, int32_t name_count,
               int32_t batch, MatrixParser parse) {
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     return NameBatches(
         x, cmd, names, static_cast<uint32_t>(name_count), static_cast<uint32_t>(batch),
         [&](WireWriter& w) { w.U32(time); },

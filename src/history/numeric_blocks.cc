@@ -15,18 +15,18 @@ NumericBlocks::NumericBlocks() = default;
 NumericBlocks::~NumericBlocks() = default;
 
 int NumericBlocks::Feed(WireReader& body, FunctionRef<void(const Reading&)> feed) {
-  if (body.remaining() == 0) return VORN_OK;
-  const codec::BlockHead head = codec::ReadBlockHead(body);
-  if (head.type != codec::kBlockTypePlain && head.type != codec::kBlockTypeBasicData)
-    return VORN_OK;
-  if (!body.ok()) return VORN_E_BAD_REPLY;
-
-  if (head.type == codec::kBlockTypePlain) {
-    if (head.record_count > body.remaining() / codec::kWireRecordSize) return VORN_E_BAD_REPLY;
-    for (uint32_t i = 0; i < head.record_count; ++i) feed(codec::ReadWireRecord(body));
-    return VORN_OK;
+  codec::BlockHead head;
+  switch (codec::StartBlock(body, codec::kWireRecordSize, &head)) {
+    case codec::BlockStart::kNothing:
+      return VORN_OK;
+    case codec::BlockStart::kCutShort:
+      return VORN_E_BAD_REPLY;
+    case codec::BlockStart::kPlain:
+      for (uint32_t i = 0; i < head.record_count; ++i) feed(codec::ReadWireRecord(body));
+      return VORN_OK;
+    case codec::BlockStart::kBasicData:
+      break;
   }
-
   const uint8_t* data = body.Take(head.byte_count);
   if (data == nullptr) return VORN_E_BAD_REPLY;
   if (!decoding_) {

@@ -40,16 +40,17 @@ int ExpandPayloadBlock(const PayloadKind& kind, uint32_t record_count, const uin
 }
 
 int PayloadBlocks::Feed(WireReader& body, FunctionRef<void(const Reading&)> feed) {
-  if (body.remaining() == 0) return VORN_OK;
-  const codec::BlockHead head = codec::ReadBlockHead(body);
-  if (head.type != codec::kBlockTypePlain && head.type != codec::kBlockTypeBasicData)
-    return VORN_OK;
-  if (!body.ok()) return VORN_E_BAD_REPLY;
-
-  if (head.type == codec::kBlockTypePlain) {
-    if (head.record_count > body.remaining() / kind_.record_size) return VORN_E_BAD_REPLY;
-    FeedRecords(body.position(), head.record_count, feed);
-    return VORN_OK;
+  codec::BlockHead head;
+  switch (codec::StartBlock(body, kind_.record_size, &head)) {
+    case codec::BlockStart::kNothing:
+      return VORN_OK;
+    case codec::BlockStart::kCutShort:
+      return VORN_E_BAD_REPLY;
+    case codec::BlockStart::kPlain:
+      FeedRecords(body.position(), head.record_count, feed);
+      return VORN_OK;
+    case codec::BlockStart::kBasicData:
+      break;
   }
   const uint8_t* data = body.Take(head.byte_count);
   if (data == nullptr) return VORN_E_BAD_REPLY;

@@ -36,6 +36,8 @@ inline constexpr int kTimedOut = WSAETIMEDOUT;
 inline constexpr int kRefused = WSAECONNREFUSED;
 inline constexpr int kNetUnreachable = WSAENETUNREACH;
 inline constexpr int kHostUnreachable = WSAEHOSTUNREACH;
+inline constexpr int kAddressInUse = WSAEADDRINUSE;
+inline constexpr int kAddressNotHere = WSAEADDRNOTAVAIL;
 
 inline int ErrorCode() { return ::WSAGetLastError(); }
 inline void SetErrorCode(int code) { ::WSASetLastError(code); }
@@ -85,6 +87,8 @@ inline constexpr int kTimedOut = ETIMEDOUT;
 inline constexpr int kRefused = ECONNREFUSED;
 inline constexpr int kNetUnreachable = ENETUNREACH;
 inline constexpr int kHostUnreachable = EHOSTUNREACH;
+inline constexpr int kAddressInUse = EADDRINUSE;
+inline constexpr int kAddressNotHere = EADDRNOTAVAIL;
 
 inline int ErrorCode() { return errno; }
 inline void SetErrorCode(int code) { errno = code; }

@@ -25,7 +25,7 @@ bool DecodeElement(const ListShape& shape, uint32_t index, WireReader& body) {
 }
 
 // The list answer of every list operation.
-int ReadListAnswer(Connection& x, const ListShape& shape, uint32_t* delivered) {
+int ReadListAnswer(Link& x, const ListShape& shape, uint32_t* delivered) {
   return x.ListAnswer(
       shape.capacity, delivered,
       [&](uint32_t index, WireReader& body) { return DecodeElement(shape, index, body); },
@@ -36,7 +36,7 @@ int ReadListAnswer(Connection& x, const ListShape& shape, uint32_t* delivered) {
 }  // namespace
 
 int StatusRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     int rc = x.Send(cmd, 1, body);
     return rc != VORN_OK ? rc : x.StatusAnswer();
@@ -45,7 +45,7 @@ int StatusRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body) {
 
 int RecordRequest(Proxy& proxy, Cmd cmd, bool args_ok, BodyWriter body,
                   FunctionRef<bool(WireReader&)> parse) {
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     int rc = x.Send(cmd, 1, body);
     return rc != VORN_OK ? rc : x.RecordAnswer(parse);
@@ -90,7 +90,7 @@ int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, uint32_t*
   }
   if (shape.range && shape.range->start > shape.range->end) return VORN_E_TIME_RANGE;
   uint32_t delivered = 0;
-  int rc = proxy.Transact([&](Connection& x) {
+  int rc = proxy.Transact([&](Link& x) {
     if (!shape.args_ok) return VORN_E_INVALID_ARGUMENT;
     uint16_t header_count =
         shape.header_count_is_capacity ? static_cast<uint16_t>(shape.capacity) : uint16_t{1};
@@ -109,9 +109,8 @@ int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, int32_t* 
   return rc;
 }
 
-int NameBatches(Connection& c, Cmd cmd, const char* const* names, uint32_t count,
-                uint32_t per_request, BodyWriter head,
-                FunctionRef<int(uint32_t first, uint32_t n)> answer) {
+int NameBatches(Link& c, Cmd cmd, const char* const* names, uint32_t count, uint32_t per_request,
+                BodyWriter head, FunctionRef<int(uint32_t first, uint32_t n)> answer) {
   for (uint32_t first = 0; first < count; first += per_request) {
     uint32_t n = std::min(per_request, count - first);
     int rc = c.Send(cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {

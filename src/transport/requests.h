@@ -105,8 +105,7 @@ int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, int32_t* 
 // giving the names in that request and every body starting with what `head`
 // writes. Each answer is read with `answer(first, n)` before the next request
 // is sent; the first failure ends the call and no later batch is sent.
-int NameBatches(Connection& c, Cmd cmd, const char* const* names, uint32_t count,
-                uint32_t per_request, BodyWriter head,
-                FunctionRef<int(uint32_t first, uint32_t n)> answer);
+int NameBatches(Link& c, Cmd cmd, const char* const* names, uint32_t count, uint32_t per_request,
+                BodyWriter head, FunctionRef<int(uint32_t first, uint32_t n)> answer);
 
 }  // namespace vorn

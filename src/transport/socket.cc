@@ -38,7 +38,8 @@ bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t*
   return platform::ResolveIPv4(host, port, address, length);
 }
 
-bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why) {
+bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why,
+                   int timeout_ms) {
   auto fail = [why](const char* text) {
     if (why != nullptr) *why = text;
     return false;
@@ -57,12 +58,13 @@ bool SocketConnect(SocketVar& var, const char* host, const char* port, std::stri
   }
   platform::SocketHandle s = platform::OpenStreamSocket();
   if (s == platform::kInvalidSocket) return fail("no socket could be opened");
-  if (!platform::ConnectWithTimeout(s, address, length, g_connect_timeout_ms.load())) {
+  if (timeout_ms <= 0) timeout_ms = g_connect_timeout_ms.load();
+  if (!platform::ConnectWithTimeout(s, address, length, timeout_ms)) {
     int err = platform::LastNetError();
     platform::ShutdownAndClose(s);
     platform::SetLastNetErrorCode(err);
     char buf[32];
-    return fail(platform::ConnectErrorText(err, buf, sizeof buf));
+    return fail(platform::NetErrorText(err, buf, sizeof buf));
   }
   platform::SocketHandle expected = platform::kInvalidSocket;
   if (!var.compare_exchange_strong(expected, s)) {
@@ -90,10 +92,10 @@ namespace {
 // moved, 0 for a timed-out wait, -1 on error, or what `io` gives otherwise.
 template <class Io>
 long TryThenWait(platform::SocketHandle s, platform::Wait (*wait)(platform::SocketHandle, int),
-                 Io io) {
+                 int wait_ms, Io io) {
   long n = io();
   if (n >= 0 || !platform::WouldBlock()) return n;
-  long ready = ReadyResult(wait(s, ReadinessWaitMs()));
+  long ready = ReadyResult(wait(s, wait_ms > 0 ? wait_ms : ReadinessWaitMs()));
   if (ready <= 0) return ready;
   n = io();
   // A wake-up with nothing to move counts as a wait that timed out.
@@ -102,10 +104,10 @@ long TryThenWait(platform::SocketHandle s, platform::Wait (*wait)(platform::Sock
 
 }  // namespace
 
-long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
+long SocketReceive(SocketVar& var, void* buf, uint32_t len, int wait_ms) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || buf == nullptr || len == 0) return -1;
-  long n = TryThenWait(s, platform::WaitReadable, [&]() -> long {
+  long n = TryThenWait(s, platform::WaitReadable, wait_ms, [&]() -> long {
     long got = platform::ReceiveSome(s, buf, len);
     if (got != 0) return got;
     // The peer closed the connection.
@@ -125,12 +127,12 @@ long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len) {
   return -1;
 }
 
-long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next,
-                uint32_t next_len) {
+long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next, uint32_t next_len,
+                int wait_ms) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;
   if (next == nullptr) next_len = 0;
-  long n = TryThenWait(s, platform::WaitWritable, [&] {
+  long n = TryThenWait(s, platform::WaitWritable, wait_ms, [&] {
     return next_len == 0 ? platform::SendSome(s, buf, len)
                          : platform::SendSome(s, buf, len, next, next_len);
   });

@@ -35,7 +35,9 @@ int ReadinessWaitMs();
 // host means this machine; an empty port means "0". `why`, when given,
 // receives what failed in words (the name does not resolve, refused, timed
 // out, ...).
-bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why = nullptr);
+// `timeout_ms` above 0 bounds the connect instead of kConnectTimeoutMs.
+bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why = nullptr,
+                   int timeout_ms = 0);
 // Shuts the socket down both ways and closes it; the variable is invalid after.
 void SocketClose(SocketVar& var);
 // Wakes any thread blocked on the socket without releasing the handle.
@@ -43,14 +45,15 @@ void SocketShutdown(SocketVar& var);
 bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t* length);
 
 // Bytes received (> 0), 0 when the wait timed out, -1 on error or when the
-// peer closed (last error "connection reset").
-long SocketReceive(SocketVar& var, void* buf, uint32_t len);
+// peer closed (last error "connection reset"). `wait_ms` above 0 is the
+// readiness wait instead of ReadinessWaitMs().
+long SocketReceive(SocketVar& var, void* buf, uint32_t len, int wait_ms = 0);
 // Bytes already there to receive (> 0), 0 when none are yet (it never
 // waits), -1 on error or when the peer closed.
 long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len);
 // Bytes sent (possibly fewer than asked), 0 when the wait timed out, -1 on error.
 // `next`, when given, follows `buf` in the same call.
 long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next = nullptr,
-                uint32_t next_len = 0);
+                uint32_t next_len = 0, int wait_ms = 0);
 
 }  // namespace vorn

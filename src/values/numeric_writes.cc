@@ -1,7 +1,6 @@
 // Numeric value writes: the streamed single- and multi-point writes, the
 // caller's ready-made bytes, and the request/reply update and delete.
 #include <algorithm>
-#include <cstring>
 
 #include "transport/cache_format.h"
 #include "transport/proxy.h"
@@ -45,19 +44,13 @@ int SendData(Proxy& proxy, const uint8_t* data, uint32_t length) {
   if (length > 0 && WalkCachePackets(data, length).fault != nullptr) {
     return VORN_E_INVALID_ARGUMENT;
   }
-  return proxy.Transact([&](Connection& x) {
-    SendBuffer& buf = x.send_buffer();
-    if (length > buf.room() && !x.MakeRoom()) return VORN_E_NOT_KEPT;
-    if (length > 0) std::memcpy(buf.tail(), data, length);
-    buf.Grow(length);
-    return x.Deliver();
-  });
+  return proxy.Put(data, length);
 }
 
 int UpdatePointData(Proxy& proxy, const char* name, const NumericValue* values, uint32_t count) {
   if (count == 0) return VORN_OK;
   if (!FitsField(name, VORN_NAME_SIZE) || values == nullptr) return VORN_E_INVALID_ARGUMENT;
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     for (uint32_t first = 0; first < count;) {
       uint32_t n = std::min(kUpdatePerPacket, count - first);
       int rc = x.Send(Cmd::kUpdatePointData, static_cast<uint16_t>(n), [&](WireWriter& w) {
@@ -75,7 +68,7 @@ int UpdatePointData(Proxy& proxy, const char* name, const NumericValue* values, 
 
 int DeletePointData(Proxy& proxy, const char* name, uint32_t start, uint32_t end) {
   if (!FitsField(name, VORN_NAME_SIZE)) return VORN_E_INVALID_ARGUMENT;
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     int rc = x.Send(Cmd::kDeletePointData, 1, [&](WireWriter& w) {
       w.Str(name);
       w.U32(start);

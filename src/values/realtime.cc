@@ -24,7 +24,7 @@ const RealtimeList kImageList{Cmd::kGetImageRTValueList, kImageNamesPerRequest, 
                               false};
 
 // Reads the answer to one request of `n` names into elements first..first+n-1.
-int ReadBatchAnswer(Connection& x, const WireForm& form, char* out, uint32_t first, uint32_t n) {
+int ReadBatchAnswer(Link& x, const WireForm& form, char* out, uint32_t first, uint32_t n) {
   uint32_t stored = 0;
   bool surplus = false;
   int rc = x.ForEachPacket([&](const PacketHeader& h, WireReader& body) -> int {
@@ -52,7 +52,7 @@ int ReadList(Proxy& proxy, const RealtimeList& list, const char* const* names, v
   if (list.zero_array_first)
     std::memset(out, 0, static_cast<size_t>(count) * list.form.record_size);
   bool args_ok = names != nullptr && std::all_of(names, names + count, FitsName);
-  return proxy.Transact([&](Connection& x) {
+  return proxy.Transact([&](Link& x) {
     if (!args_ok) return VORN_E_INVALID_ARGUMENT;
     return NameBatches(
         x, list.cmd, names, count, list.names_per_request, [](WireWriter&) {},

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "VornProxyApi.h"
-#include "values/streamed_write.h"
+#include "transport/proxy.h"
 #include "values/value_records.h"
 
 namespace vorn {
@@ -33,8 +33,8 @@ int MultiPointWrite(Proxy& proxy, const PacketShape& shape, const Record* record
   auto encode = [&](WireWriter& w, uint32_t first, uint32_t n) {
     for (uint32_t i = first; i < first + n; ++i) put_record(w, records[i]);
   };
-  return RunStreamedWrite(
-      proxy, StreamedWrite{shape.command, shape.records_per_packet, estimate, encode}, count);
+  return proxy.Write(StreamedWrite{shape.command, shape.records_per_packet, estimate, encode},
+                     count);
 }
 
 // `put_values(w, values, n)` writes n consecutive values.
@@ -51,8 +51,8 @@ int SinglePointWrite(Proxy& proxy, const PacketShape& shape, const char* name, c
     w.Str({name, name_length});
     put_values(w, values + first, n);
   };
-  return RunStreamedWrite(
-      proxy, StreamedWrite{shape.command, shape.records_per_packet, estimate, encode}, count);
+  return proxy.Write(StreamedWrite{shape.command, shape.records_per_packet, estimate, encode},
+                     count);
 }
 
 }  // namespace vorn

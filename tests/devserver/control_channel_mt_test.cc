@@ -22,6 +22,7 @@ class LineClient {
   explicit LineClient(uint16_t port) : socket_(platform::ConnectTo("127.0.0.1", port)) {}
   ~LineClient() { platform::CloseSocket(socket_); }
   bool connected() const { return socket_ != platform::kInvalidSocket; }
+  platform::SocketHandle socket() const { return socket_; }
   bool Send(const std::string& text) {
     return platform::SendAll(socket_, text.data(), text.size());
   }
@@ -54,14 +55,22 @@ class LineClient {
 
 class ControlChannelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    server_ = StartDevServer();
+  void SetUp() override { Start({}); }
+  void Start(Options options) {
+    channel_.reset();
+    server_ = StartDevServer(options);
     ASSERT_TRUE(server_);
-    channel_ = std::make_unique<ControlChannel>(*server_);
+    channel_ = std::make_unique<ControlChannel>(*server_, key_);
     std::string error;
     ASSERT_TRUE(channel_->Start(0, &error)) << error;
-    control_ = std::make_unique<LineClient>(channel_->port());
-    ASSERT_TRUE(control_->connected());
+    control_ = Admitted();
+    ASSERT_TRUE(control_);
+  }
+  // A new control client that has given the key; null when it was refused.
+  std::unique_ptr<LineClient> Admitted() {
+    auto client = std::make_unique<LineClient>(channel_->port());
+    if (!client->connected() || client->Run("key " + key_) != "ok") return nullptr;
+    return client;
   }
   std::string Run(const std::string& command) { return control_->Run(command); }
   int16_t StatusOf(RawClient& client, Cmd cmd = Cmd::kPerformanceCheck) {
@@ -69,9 +78,11 @@ class ControlChannelTest : public ::testing::Test {
     return answer ? answer->front().header.status : INT16_MIN;
   }
 
+  const std::string key_ = ControlChannel::NewKey();
   std::unique_ptr<DevServer> server_;
   std::unique_ptr<ControlChannel> channel_;
   std::unique_ptr<LineClient> control_;
+  platform::Waker never_;
 };
 
 TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
@@ -103,7 +114,7 @@ TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
   const std::string help = Run("help");
   for (const char* name :
        {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next", "cut-next-answer",
-        "clear-faults", "access", "list-packet-records", "counters", "wait"}) {
+        "clear-faults", "access", "list-packet-records", "counters", "wait", "quit"}) {
     EXPECT_NE(help.find(std::string(" ") + name), std::string::npos) << name;
   }
 }
@@ -180,13 +191,19 @@ TEST_F(ControlChannelTest, CountersAndWaitSeeTheTraffic) {
 }
 
 TEST_F(ControlChannelTest, QuitAndOverlongLinesCloseOnlyThatClient) {
-  LineClient other(channel_->port());
-  EXPECT_EQ(other.Run("quit"), "ok");
-  EXPECT_EQ(other.ReadLine(), "<closed>");
-  LineClient flooding(channel_->port());
-  flooding.Send(std::string(ControlChannel::kMaxLine + 10, 'x'));
-  EXPECT_EQ(flooding.ReadLine(), "error line too long");
-  EXPECT_EQ(flooding.ReadLine(), "<closed>");
+  auto other = Admitted();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->Run("quit"), "ok");
+  EXPECT_EQ(other->ReadLine(), "<closed>");
+  auto flooding = Admitted();
+  ASSERT_TRUE(flooding);
+  flooding->Send(std::string(ControlChannel::kMaxLine + 10, 'x'));
+  EXPECT_EQ(flooding->ReadLine(), "error line too long");
+  EXPECT_EQ(flooding->ReadLine(), "<closed>");
+  // Before the key, too.
+  LineClient stranger(channel_->port());
+  stranger.Send(std::string(ControlChannel::kMaxLine + 10, 'k'));
+  EXPECT_EQ(stranger.ReadLine(), "error line too long");
   // Several commands in one send are answered in order.
   EXPECT_TRUE(control_->Send("ping\r\nnope\n"));
   EXPECT_EQ(control_->ReadLine(), "ok");
@@ -198,6 +215,73 @@ TEST_F(ControlChannelTest, StopEndsAWaitInProgress) {
   channel_->Stop();  // returns only once every control thread has been joined
   const std::string reply = control_->ReadLine();
   EXPECT_TRUE(reply == "error stopping" || reply == "<closed>") << reply;
+}
+
+// Any user of the machine can connect to the channel's port: nothing is run
+// before the key, and a wrong first line closes the connection.
+TEST_F(ControlChannelTest, OnlyAClientWithTheKeyIsServed) {
+  const std::string near = key_.substr(0, key_.size() - 1) + (key_.back() == '0' ? '1' : '0');
+  const std::string first_lines[] = {"",
+                                     "ping",
+                                     "access open",
+                                     "key",
+                                     "key ",
+                                     "key wrong",
+                                     "key " + near,
+                                     "key " + key_.substr(0, key_.size() - 1),
+                                     "key " + key_ + "0",
+                                     "key  " + key_,
+                                     "KEY " + key_,
+                                     key_};
+  ASSERT_EQ(Run("access login"), "ok");
+  for (const std::string& line : first_lines) {
+    LineClient stranger(channel_->port());
+    EXPECT_EQ(stranger.Run(line), "error bad key") << line;
+    EXPECT_EQ(stranger.ReadLine(), "<closed>") << line;
+  }
+  // Nothing the strangers sent reached the server.
+  RawClient client(server_->port());
+  EXPECT_EQ(StatusOf(client), kStatusNotLoggedIn);
+  LineClient crlf(channel_->port());
+  EXPECT_EQ(crlf.Run("key " + key_ + "\r"), "ok");
+  EXPECT_EQ(crlf.Run("access open"), "ok");
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+}
+
+TEST_F(ControlChannelTest, KeysThatGuardNothingAreRefused) {
+  for (const std::string& key : {std::string(), std::string("short"), std::string(20, ' '),
+                                 std::string("sixteen chars\nmore"), std::string(5000, 'k')}) {
+    ControlChannel weak(*server_, key);
+    std::string error;
+    EXPECT_FALSE(weak.Start(0, &error)) << key;
+    EXPECT_NE(error.find("key"), std::string::npos);
+  }
+  const std::string other = ControlChannel::NewKey();
+  EXPECT_EQ(other.size(), ControlChannel::kKeyDigits);
+  EXPECT_NE(other, key_);
+}
+
+// The packet port's bounds hold on the control port too: the connection cap,
+// and a deadline for each whole line however often single bytes arrive.
+TEST_F(ControlChannelTest, ConnectionCapAndLineDeadlineHold) {
+  Options options;
+  options.max_connections = 2;
+  options.idle_timeout = milliseconds(300);
+  Start(options);
+  auto second = Admitted();
+  ASSERT_TRUE(second);
+  LineClient third(channel_->port());
+  EXPECT_EQ(third.ReadLine(), "<closed>");
+  second.reset();
+
+  LineClient trickling(channel_->port());
+  bool closed = false;
+  for (int i = 0; i < 40 && !closed; ++i) {  // 2 s at most; 300 ms are enough
+    closed = !trickling.Send("p") ||
+             platform::WaitHangupOrWoken(trickling.socket(), never_, milliseconds(50)) ==
+                 platform::WaitResult::kReady;
+  }
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace

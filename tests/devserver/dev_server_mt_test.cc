@@ -2,6 +2,7 @@
 // loopback connections.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -276,6 +277,77 @@ TEST(DevServerTest, SilentConnectionIsClosedAfterTheIdleTimeout) {
   EXPECT_EQ(server->counters().connections_idle_closed, 1u);
   RawClient next(server->port());
   EXPECT_TRUE(Served(next));
+}
+
+// A client that sends a byte now and then but never a whole packet is closed
+// when the idle timeout has passed since its last whole packet, however
+// often its bytes arrive: trickling clients cannot hold every slot.
+TEST(DevServerTest, TricklingClientsAreClosedAndFreeTheirSlots) {
+  Options opt;
+  opt.max_connections = 2;
+  opt.idle_timeout = std::chrono::milliseconds(300);
+  auto server = StartDevServer(opt);
+  ASSERT_TRUE(server);
+  RawClient whole(server->port());
+  ASSERT_TRUE(Served(whole));  // a whole packet: its own deadline starts now
+  RawClient trickling(server->port());
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    // One byte every 50 ms: a header's 12 bytes would take 600 ms.
+    const std::vector<uint8_t> header = MakePacket(0x47, 0, 0, 0, {}, 1);
+    for (size_t i = 0; i < header.size() && !stop; ++i) {
+      if (!trickling.SendBytes({header[i]})) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  EXPECT_TRUE(trickling.WaitForClose());
+  stop = true;
+  drip.join();
+  EXPECT_TRUE(server->WaitForCounters(
+      [](const CounterSnapshot& c) { return c.connections_idle_closed >= 1; }));
+  RawClient next(server->port());
+  EXPECT_TRUE(Served(next));
+}
+
+// UpdatePointData of `name` with one value at `time`.
+std::vector<uint8_t> UpdateBody(const std::string& name, uint32_t time) {
+  std::vector<uint8_t> body(2 + name.size() + 14);
+  WireWriter w(body.data(), body.size());
+  w.Str(name);
+  w.U32(time);
+  w.F64(1.5);
+  w.U16(0);
+  return body;
+}
+
+TEST(DevServerTest, ValueWritesPastTheStoreBoundAreRefusedWhole) {
+  Options opt;
+  // Three values of a one-letter point fit, a fourth does not.
+  opt.max_store_bytes = 3 * (sizeof(ValueRecord) + 1);
+  auto server = StartDevServer(opt);
+  ASSERT_TRUE(server);
+  RawClient client(server->port());
+  for (uint32_t t = 1; t <= 3; ++t) {
+    EXPECT_EQ(OnlyStatus(client.Call(Cmd::kUpdatePointData, 1, UpdateBody("p", t))), kStatusOk);
+  }
+  EXPECT_EQ(OnlyStatus(client.Call(Cmd::kUpdatePointData, 1, UpdateBody("p", 4))),
+            kStatusStoreFull);
+  // A streamed write has no answer: it is dropped and counted.
+  ASSERT_TRUE(client.SendBytes(MakePacket(0x37, 1, 0, 0, UpdateBody("p", 5), 0)));
+  EXPECT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.requests_handled == 5; }));
+  server->store().Locked([](StoreData& d) {
+    EXPECT_EQ(d.points["p"].history.size(), 3u);
+    EXPECT_EQ(d.refused_store_full, 2u);
+  });
+  // Deleting values gives their room back.
+  std::vector<uint8_t> range(2 + 1 + 8);
+  WireWriter w(range.data(), range.size());
+  w.Str("p");
+  w.U32(1);
+  w.U32(1);
+  EXPECT_EQ(OnlyStatus(client.Call(Cmd::kDeletePointData, 1, range)), kStatusOk);
+  EXPECT_EQ(OnlyStatus(client.Call(Cmd::kUpdatePointData, 1, UpdateBody("p", 6))), kStatusOk);
 }
 
 TEST(DevServerTest, AnswerPastTheBoundIsOneStatusPacket) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +77,40 @@ Result Vornctl(const std::vector<std::string>& args, const std::string& input = 
   r.out = ReadFile(dir.File("out"));
   r.err = ReadFile(dir.File("err"));
   return r;
+}
+
+// Runs vornctl with its standard output on a terminal (a pseudo-terminal);
+// what the terminal received.
+std::string VornctlOnTerminal(const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(VORNCTL_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORNCTL_PATH, argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
+  close(master);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return seen;
+}
+
+// True when the text holds a control character other than a line end.
+bool HasRawControl(const std::string& text) {
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\n' && c != '\r') || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class VornctlTest : public ::testing::Test {
@@ -522,6 +558,125 @@ TEST(VornctlCacheTest, ListsInReplayOrderAndFlagsBrokenFiles) {
   std::remove(dir.File("-1.cache").c_str());
   EXPECT_EQ(Vornctl({"cache", dir.path()}).status, 0);
   EXPECT_EQ(Vornctl({"cache", dir.File("missing")}).status, 2);
+}
+
+// Point names from the server are shown on a terminal with their control
+// characters escaped; written to a file they keep every byte.
+TEST_F(VornctlTest, TextFromTheServerReachesATerminalEscapedAndAFileExactly) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"t\x1b]0;owned\x07", "t\\x1b]0;owned\\x07"},  // retitles the window
+      {"c1\xc2\x9b"
+       "2J",
+       "c1\\xc2\\x9b2J"},  // C1 CSI as UTF-8
+      {"raw\x9b"
+       "2J",
+       "raw\\x9b2J"},  // C1 CSI as one byte
+      {"del\x7f", "del\\x7f"},
+      {"ok\\x1b \xc3\xa4", "ok\\x1b \xc3\xa4"},  // text that only looks escaped, a letter
+  };
+  std::string input;
+  std::vector<std::string> read_args{"read", "--times", "seconds"};
+  for (const Case& c : cases) {
+    input += c.name + ",5,1\n";
+    read_args.push_back(c.name);
+  }
+  ASSERT_EQ(Ctl({"write"}, input).status, 0);
+
+  Result file = Ctl(read_args);
+  ASSERT_EQ(file.status, 0) << file.err;
+  const std::string terminal = VornctlOnTerminal(read_args, {{"VORN_PORT", port_}});
+  for (const Case& c : cases) {
+    EXPECT_THAT(file.out, HasSubstr("\n" + c.name + ",5,1,0\n")) << c.shown;
+    EXPECT_THAT(terminal, HasSubstr("\n" + c.shown + ",5,1,0")) << c.shown;
+  }
+  EXPECT_FALSE(HasRawControl(terminal)) << terminal;
+
+  read_args.insert(read_args.end(), {"--format", "json"});
+  const std::string json = VornctlOnTerminal(read_args, {{"VORN_PORT", port_}});
+  EXPECT_THAT(json, HasSubstr("\"t\\u001b]0;owned\\u0007\""));
+  EXPECT_THAT(json, HasSubstr("\"c1\\u009b2J\""));
+  EXPECT_THAT(json, HasSubstr("\"del\\u007f\""));
+  EXPECT_FALSE(HasRawControl(json)) << json;
+}
+
+// Input quoted in a message is cut to a few dozen bytes and its control
+// characters are shown escaped, wherever it came from.
+TEST_F(VornctlTest, MessagesShowInputEscapedAndCut) {
+  const std::string clear = "\x1b[2J\x1b]0;owned\x07";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {{"write"},
+       "a," + clear + std::string(10000, 't') + ",1\n",
+       "line 1: bad time \"\\x1b[2J\\x1b]0;owned\\x07ttttt"},
+      {{"write"}, "a,1," + clear + "\n", "bad number \"\\x1b[2J"},
+      {{"write"}, "a,1,2," + clear + "\n", "bad status \"\\x1b[2J"},
+      {{"write"}, std::string(300, 'n') + clear + ",1,2\n", "point name \"nnnn"},
+      {{"history", "a", "--start", clear + "x", "--end", "1"}, "", "bad start time \"\\x1b[2J"},
+      {{"--port", clear, "ping"}, "", "\\x1b[2J"},
+      {{"cache", clear}, "", "no directory \"\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    Result r = Ctl(c.args, c.input);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_FALSE(HasRawControl(r.err)) << r.err;
+    EXPECT_LT(r.err.size(), 300u) << r.err;
+  }
+}
+
+TEST_F(VornctlTest, InputLinesHaveABound) {
+  Result r = Ctl({"write"}, "a,1,2\n" + std::string(70000, 'n') + ",1,2\nb,1,2\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("line 2: longer than 65536 bytes"));
+  // A line at the bound is taken (and refused for what it says, not its size).
+  r = Ctl({"write"}, "a,1," + std::string(65532, '1') + "\n");
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("longer than")));
+}
+
+TEST_F(VornctlTest, PasswordFileIsARegularFileReadWithABound) {
+  vorn::dev::Options options;
+  options.access = vorn::dev::AccessMode::kLogin;
+  options.users = {{"ann", "s3cret"}};
+  Start(options);
+  TempDir dir;
+  WriteFile(dir.File("private"), "s3cret\r\nsecond line\n");
+  chmod(dir.File("private").c_str(), 0600);
+  WriteFile(dir.File("shared"), "s3cret\n");
+  chmod(dir.File("shared").c_str(), 0644);
+  WriteFile(dir.File("long"), std::string(5000, 'p'));
+  chmod(dir.File("long").c_str(), 0600);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  WriteFile(dir.File("empty"), "");
+
+  Result r = Ctl({"ping", "--user", "ann", "--password-file", dir.File("private")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = Ctl({"ping", "--user", "ann", "--password-file", dir.File("shared")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("warning: other users can read the password file"));
+
+  struct Case {
+    std::string path;
+    std::string message;
+  } refused[] = {
+      {dir.File("fifo"), "is not a regular file"},  // no writer is waited for
+      {"/dev/zero", "is not a regular file"},       // no endless read
+      {dir.path(), "is not a regular file"},
+      {dir.File("long"), "longer than 4096 bytes"},
+      {dir.File("missing"), "cannot read a password from"},
+      {dir.File("empty"), "cannot read a password from"},
+  };
+  for (const Case& c : refused) {
+    r = Ctl({"ping", "--user", "ann", "--password-file", c.path});
+    EXPECT_EQ(r.status, 2) << c.path;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.path;
+  }
 }
 
 }  // namespace

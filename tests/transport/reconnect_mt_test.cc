@@ -9,7 +9,7 @@
 #include "support/os.h"
 #include "support/scripted_peer.h"
 #include "support/wait_until.h"
-#include "transport/connection.h"
+#include "transport/link.h"
 #include "transport/socket.h"
 
 namespace vorn::testing {

@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "shown_text.h"
 #include "transport/cache_format.h"
 
 namespace vornctl {
@@ -26,7 +27,7 @@ struct Found {
 
 std::vector<Found> CacheFilesIn(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw UsageError("no directory " + dir);
+  if (!fs::is_directory(dir, ec)) throw UsageError("no directory " + Quoted(dir));
   std::vector<Found> files;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
     uint32_t number = 0;

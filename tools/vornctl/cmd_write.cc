@@ -17,7 +17,9 @@
 #include "commands.h"
 #include "csv_input.h"
 #include "failure.h"
+#include "line_input.h"
 #include "point_kind.h"
+#include "shown_text.h"
 #include "time_text.h"
 
 namespace vornctl {
@@ -45,7 +47,7 @@ struct Parsed {
 
 uint32_t TimeOrThrow(const std::string& text, const std::string& where) {
   auto t = ParseTime(text);
-  if (!t) throw UsageError(where + "bad time \"" + text + "\"");
+  if (!t) throw UsageError(where + "bad time " + Quoted(text));
   return static_cast<uint32_t>(*t);
 }
 
@@ -53,7 +55,7 @@ double NumberOrThrow(const std::string& text, const std::string& where) {
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-    throw UsageError(where + "bad number \"" + text + "\"");
+    throw UsageError(where + "bad number " + Quoted(text));
   }
   return value;
 }
@@ -135,7 +137,7 @@ Parsed ParseLine(const std::vector<std::string>& f, const std::string& where) {
   if (f.size() == 4) {
     auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), p.status);
     if (f[3].empty() || ec != std::errc() || end != f[3].data() + f[3].size()) {
-      throw UsageError(where + "bad status \"" + f[3] + "\" (0 to 65535)");
+      throw UsageError(where + "bad status " + Quoted(f[3]) + " (0 to 65535)");
     }
   }
   return p;
@@ -147,10 +149,15 @@ void WriteFromInput(const Settings& settings, Kind kind) {
   std::ios::sync_with_stdio(false);
   std::string line;
   std::vector<std::string> fields;
-  for (uint64_t number = 1; std::getline(std::cin, line); ++number) {
+  for (uint64_t number = 1;; ++number) {
+    const LineRead read = ReadLine(std::cin, &line);
+    if (read == LineRead::kEnd) break;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (read == LineRead::kTooLong) {
+      throw UsageError(where + "longer than " + std::to_string(kMaxInputLine) + " bytes");
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
     try {
       if (!SplitCsvLine(line, &fields)) throw UsageError(where + "unbalanced quotes");
       if (number == 1 && fields.size() >= 3 && fields[0] == "name" && fields[1] == "time") {

@@ -10,6 +10,8 @@
 #include "VornProxyApi.h"
 #include "commands.h"
 #include "failure.h"
+#include "session.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -38,9 +40,11 @@ int Run(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    // Worded like every other usage error, with the way to the help.
+    // Worded like every other usage error, with the way to the help. The
+    // message may quote an argument: its control characters are shown
+    // escaped, as in every message.
     std::fprintf(stderr, "vornctl: %s\nRun vornctl --help (or vornctl SUBCOMMAND --help).\n",
-                 e.what());
+                 vornctl::Escaped(e.what()).c_str());
     return vornctl::kExitUsage;
   }
   return 0;
@@ -56,14 +60,17 @@ int main(int argc, char** argv) {
   try {
     status = Run(argc, argv);
   } catch (const vornctl::UsageError& e) {
-    std::fprintf(stderr, "vornctl: %s\n", e.what());
+    std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());
     status = vornctl::kExitUsage;
   } catch (const vornctl::Failure& e) {
-    std::fprintf(stderr, "vornctl: %s: %s (%d)%s%s\n", e.what(), VornResultText(e.code),
-                 static_cast<int>(e.code), e.cause.empty() ? "" : ": ", e.cause.c_str());
+    std::string cause = e.cause;
+    if (cause.empty() && e.code == VORN_E_TRANSPORT) cause = vornctl::LastLibraryMessage();
+    std::fprintf(stderr, "vornctl: %s: %s (%d)%s%s\n", vornctl::Escaped(e.what()).c_str(),
+                 VornResultText(e.code), static_cast<int>(e.code), cause.empty() ? "" : ": ",
+                 vornctl::Escaped(cause).c_str());
     status = vornctl::kExitFailure;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vornctl: %s\n", e.what());
+    std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());
     status = vornctl::kExitFailure;
   }
   if (std::fflush(stdout) != 0 && status == 0) status = vornctl::kExitFailure;

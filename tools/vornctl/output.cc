@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "shown_text.h"
 #include "time_text.h"
 
 namespace vornctl {
@@ -38,11 +41,35 @@ void AppendCsvText(std::string* out, const std::string& text) {
   *out += '"';
 }
 
+// JSON text for a terminal: the dump already escapes C0 controls; DEL and the
+// C1 controls (U+0080 to U+009F, C2 80 to C2 9F in UTF-8) are written as
+// \u escapes too, which reads back as the same string.
+std::string JsonForTerminal(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  char escape[8];
+  for (size_t i = 0; i < json.size(); ++i) {
+    const auto c = static_cast<unsigned char>(json[i]);
+    const bool c1 = c == 0xC2 && i + 1 < json.size() &&
+                    static_cast<unsigned char>(json[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(json[i + 1]) < 0xA0;
+    if (c == 0x7F || c1) {
+      std::snprintf(escape, sizeof escape, "\\u%04x",
+                    c1 ? static_cast<unsigned char>(json[++i]) : c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
     : format_(format),
       times_(times),
+      terminal_(isatty(STDOUT_FILENO) == 1),
       columns_(std::move(columns)),
       exceptions_at_start_(std::uncaught_exceptions()) {}
 
@@ -79,7 +106,7 @@ void Output::CsvRow(const std::vector<Cell>& cells) {
     const Cell& c = cells[i];
     switch (c.kind) {
       case Cell::Kind::kText:
-        AppendCsvText(&line_, c.text);
+        AppendCsvText(&line_, terminal_ ? Escaped(c.text) : c.text);
         break;
       case Cell::Kind::kInteger:
         line_ += std::to_string(c.integer);
@@ -123,6 +150,7 @@ void Output::JsonRow(const std::vector<Cell>& cells) {
   }
   std::string text =
       row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  if (terminal_) text = JsonForTerminal(text);
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

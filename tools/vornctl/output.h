@@ -1,6 +1,8 @@
 // Rows of results on standard output, as CSV (one header line, then one line
 // per row) or as JSON lines (one object per row). Times are written as
-// ISO-8601 UTC text or as seconds.
+// ISO-8601 UTC text or as seconds. Texts go to a pipe or file byte for byte;
+// on a terminal their control characters are shown escaped (shown_text.h),
+// so a point name from the server cannot drive the terminal.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,7 @@ class Output {
 
   Format format_;
   TimeStyle times_;
+  bool terminal_;  // standard output is a terminal
   std::vector<std::string> columns_;
   std::string line_;  // reused for every CSV line
   bool header_done_ = false;

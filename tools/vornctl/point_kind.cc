@@ -7,6 +7,7 @@
 #include "VornProxyApi.h"
 #include "choices.h"
 #include "failure.h"
+#include "shown_text.h"
 
 namespace vornctl {
 
@@ -23,7 +24,7 @@ CLI::Option* AddKindOption(CLI::App& cmd, Kind* kind, bool with_image) {
 
 void CopyName(const std::string& name, char* field, size_t size) {
   if (name.empty() || name.size() >= size || name.find('\0') != std::string::npos) {
-    throw UsageError("point name \"" + name + "\" must have 1 to " + std::to_string(size - 1) +
+    throw UsageError("point name " + Quoted(name) + " must have 1 to " + std::to_string(size - 1) +
                      " bytes");
   }
   std::memset(field, 0, size);

@@ -1,70 +1,19 @@
 #include "session.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "VornProxyApi.h"
 #include "choices.h"
 #include "failure.h"
+#include "password.h"
+#include "shown_text.h"
 
 namespace vornctl {
 namespace {
-
-void StripLineEnd(std::string* text) {
-  while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
-}
-
-std::string PasswordFromFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string password;
-  if (!in || !std::getline(in, password)) {
-    throw UsageError("cannot read a password from " + path);
-  }
-  StripLineEnd(&password);
-  return password;
-}
-
-// Reads a line from the terminal with echo off. Standard input may carry CSV
-// data, so the prompt talks to /dev/tty itself.
-std::string PasswordFromPrompt(const std::string& user) {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    throw UsageError("no password for " + user +
-                     ": set VORN_PASSWORD, use --password-file or run from a terminal");
-  }
-  std::string prompt = "password for " + user + ": ";
-  (void)!write(fd, prompt.data(), prompt.size());
-  termios saved{};
-  const bool have_terminal = tcgetattr(fd, &saved) == 0;
-  if (have_terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  std::string password;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n') password += c;
-  if (have_terminal) tcsetattr(fd, TCSAFLUSH, &saved);
-  (void)!write(fd, "\n", 1);
-  close(fd);
-  StripLineEnd(&password);
-  return password;
-}
-
-// An option given on the command line beats the environment.
-std::string Password(const Settings& s) {
-  if (!s.password_file.empty()) return PasswordFromFile(s.password_file);
-  if (const char* env = std::getenv("VORN_PASSWORD")) return env;
-  return PasswordFromPrompt(s.user);
-}
 
 // The library's last message, kept so that a failed connect can say why;
 // shown as it comes with --verbose.
@@ -73,7 +22,7 @@ bool g_verbose = false;
 
 void KeepMessage(void*, const char* message) {
   g_last_message = message;
-  if (g_verbose) std::fprintf(stderr, "vornctl: library: %s\n", message);
+  if (g_verbose) std::fprintf(stderr, "vornctl: library: %s\n", Escaped(message).c_str());
 }
 
 // What the library said about the failed connect, without its prefix.
@@ -85,6 +34,8 @@ std::string ConnectCause() {
 
 }  // namespace
 
+const std::string& LastLibraryMessage() { return g_last_message; }
+
 void AddSettings(CLI::App& app, Settings* s) {
   app.add_option("--host", s->host, "server host name or address")
       ->envname("VORN_HOST")
@@ -94,8 +45,8 @@ void AddSettings(CLI::App& app, Settings* s) {
       ->check(CLI::Range(1, 65535));
   app.add_option("--user", s->user, "log in as this user (none: no login)")->envname("VORN_USER");
   app.add_option("--password-file", s->password_file,
-                 "read the password from the first line of this file (before VORN_PASSWORD; "
-                 "without either, a terminal prompt)");
+                 "read the password from the first line of this regular file, at most 4096 "
+                 "bytes (before VORN_PASSWORD; without either, a terminal prompt)");
   // A password in an argument can be read by every user from the process
   // list: the option exists only to say how to give one instead.
   app.add_option_function<std::string>(
@@ -117,6 +68,12 @@ void AddSettings(CLI::App& app, Settings* s) {
   app.add_option("--times", s->times, "times in output: iso (UTC) or seconds")
       ->transform(Choices(times, "iso or seconds"))
       ->type_name("iso|seconds");
+  app.add_option("--timeout", s->timeout,
+                 "seconds a connect, and a wait for the server's answer, may take before the "
+                 "command fails (0: the library's own bounds, minutes)")
+      ->envname("VORN_TIMEOUT")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->capture_default_str();
   app.add_flag("-v,--verbose", s->verbose, "show the library's messages on standard error");
 }
 
@@ -125,6 +82,10 @@ Session::Session(const Settings& s) {
   VornSetLogHandler(&KeepMessage, nullptr);
   if (s.port < 0) throw UsageError("no server port: use --port or set VORN_PORT");
   Check(InitCommunicationKey(&key_, 0, "", 0), "making a communication key");
+  // Below a millisecond would mean "the default": the shortest bound is 1 ms.
+  const int32_t bound_ms =
+      s.timeout > 0 ? std::max<int32_t>(1, static_cast<int32_t>(s.timeout * 1000)) : 0;
+  Check(VornSetTimeouts(key_, bound_ms, bound_ms), "setting the timeouts");
   g_last_message.clear();
   int32_t rc = ConnectToServer(key_, s.host.c_str(), static_cast<uint16_t>(s.port));
   if (rc != VORN_OK) {
@@ -133,15 +94,14 @@ Session::Session(const Settings& s) {
     throw Failure(rc, "connecting to " + s.host + ":" + std::to_string(s.port), cause);
   }
   if (s.user.empty()) return;
-  std::string password;
+  Password password;
   try {
-    password = Password(s);
+    password.Read(s);
   } catch (...) {
     DisposeKey(key_);
     throw;
   }
   rc = Login(key_, s.user.c_str(), password.c_str());
-  password.assign(password.size(), '\0');
   if (rc != VORN_OK) {
     DisposeKey(key_);
     // -1 is also the history decoder's "no data"; after Login it is the

@@ -13,6 +13,18 @@ BlockHead ReadBlockHead(WireReader& in) {
   return head;
 }
 
+BlockStart StartBlock(WireReader& body, size_t plain_record_size, BlockHead* head) {
+  if (body.remaining() == 0) return BlockStart::kNothing;
+  *head = ReadBlockHead(body);
+  if (head->type != kBlockTypePlain && head->type != kBlockTypeBasicData) {
+    return BlockStart::kNothing;
+  }
+  if (!body.ok()) return BlockStart::kCutShort;
+  if (head->type == kBlockTypeBasicData) return BlockStart::kBasicData;
+  if (head->record_count > body.remaining() / plain_record_size) return BlockStart::kCutShort;
+  return BlockStart::kPlain;
+}
+
 void WriteBlockHead(WireWriter& out, const BlockHead& head) {
   out.U8(head.type);
   out.U32(head.record_count);

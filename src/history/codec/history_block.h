@@ -44,6 +44,17 @@ struct BlockHead {
 
 // Reads the 11-byte head; `in` fails (sticky) when the body is shorter.
 BlockHead ReadBlockHead(WireReader& in);
+
+// What follows the head of a reply's block, as a reader of its records sees it.
+enum class BlockStart {
+  kNothing,    // an empty body, or a type that carries nothing for the caller
+  kCutShort,   // the head, or the plain records it counts, run past the body
+  kPlain,      // head.record_count plain records of the given size follow
+  kBasicData,  // head.byte_count compressed bytes follow
+};
+// Reads the head of the block in `body` into *head; `plain_record_size` is
+// the size of one plain record of this kind of history.
+BlockStart StartBlock(WireReader& body, size_t plain_record_size, BlockHead* head);
 void WriteBlockHead(WireWriter& out, const BlockHead& head);
 
 // Reads one wire record; the value is atof of its text, read no further than

@@ -12,6 +12,7 @@ CodeTree::CodeTree(uint32_t max_leaves)
       weights_(2 * size_t{max_leaves}),
       symbols_(max_leaves),
       order_(max_leaves),
+      scratch_(max_leaves),
       depth_(2 * size_t{max_leaves}),
       code_(2 * size_t{max_leaves}) {}
 
@@ -28,11 +29,8 @@ int32_t CodeTree::Build(const HuffmanLeaf* leaves, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     weights_[i] = leaves[i].weight;
     symbols_[i] = leaves[i].symbol;
-    order_[i] = static_cast<uint16_t>(i);
   }
-  std::sort(order_.begin(), order_.begin() + count, [this](uint16_t a, uint16_t b) {
-    return weights_[a] != weights_[b] ? weights_[a] < weights_[b] : a < b;
-  });
+  SortLeaves(count);
 
   uint32_t leaf_head = 0;       // next unmerged leaf, as a position in order_
   uint32_t inner_head = count;  // next unmerged inner node
@@ -54,6 +52,27 @@ int32_t CodeTree::Build(const HuffmanLeaf* leaves, uint32_t count) {
   root_ = next - 1;
   BuildTable();
   return 0;
+}
+
+// Leaf weights are 16 bits and equal weights keep their index order, so two
+// stable counting passes (low byte, then high byte) give the (weight, index)
+// order in time linear in the leaf count; a table may have 5000 leaves.
+void CodeTree::SortLeaves(uint32_t count) {
+  uint32_t starts[2][257] = {};
+  for (uint32_t i = 0; i < count; ++i) {
+    ++starts[0][(weights_[i] & 0xFF) + 1];
+    ++starts[1][(weights_[i] >> 8) + 1];
+  }
+  for (auto& pass : starts) {
+    for (size_t b = 1; b < 257; ++b) pass[b] += pass[b - 1];
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    scratch_[starts[0][weights_[i] & 0xFF]++] = static_cast<uint16_t>(i);
+  }
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint16_t leaf = scratch_[j];
+    order_[starts[1][weights_[leaf] >> 8]++] = leaf;
+  }
 }
 
 // Takes the active node of lowest (weight, index) that may still be merged.

@@ -88,6 +88,8 @@ class CodeTree {
   static constexpr uint32_t kLeafEntry = 1u << 24;
   static constexpr uint16_t kUnreached = 0xFFFF;
 
+  // Fills order_[0, count) with the leaves in (weight, index) order.
+  void SortLeaves(uint32_t count);
   bool TakeLowest(uint32_t& leaf_head, uint32_t& inner_head, uint32_t next, uint32_t& node) const;
   void BuildTable();
   uint16_t DecodeLong(BitReader& in, uint32_t node) const;
@@ -101,9 +103,10 @@ class CodeTree {
   std::vector<std::array<uint16_t, 2>> children_;
   std::vector<uint32_t> weights_;
   std::vector<uint16_t> symbols_;
-  std::vector<uint16_t> order_;  // leaves sorted by (weight, index)
-  std::vector<uint16_t> depth_;  // kUnreached for nodes the root does not reach
-  std::vector<uint16_t> code_;   // code of each node, meaningful up to kTableBits
+  std::vector<uint16_t> order_;    // leaves sorted by (weight, index)
+  std::vector<uint16_t> scratch_;  // the order after the first sorting pass
+  std::vector<uint16_t> depth_;    // kUnreached for nodes the root does not reach
+  std::vector<uint16_t> code_;     // code of each node, meaningful up to kTableBits
   // Entry per kTableBits-bit prefix: a leaf (symbol, code length, kLeafEntry)
   // or, for longer codes, the node reached after table_bits_ bits.
   std::array<uint32_t, 1u << kTableBits> table_;
