@@ -190,7 +190,10 @@ def test_an_answer_not_in_time_raises_transport_failure_saying_it_timed_out(vorn
                 c.performance()
             vorn_devserver.release_stall()
             assert info.value.code == -1002
-            assert "no answer from the server for 200 ms: timed out" in messages
+            timed_out = "VornProxyApi: no answer from the server for 200 ms: timed out"
+            assert timed_out in messages
+            assert info.value.cause == timed_out
+            assert "timed out" in str(info.value)
     finally:
         vornproxy.set_log_handler(logging.getLogger("vornproxy").info)
     with pytest.raises(ValueError):

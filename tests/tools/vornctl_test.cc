@@ -60,7 +60,8 @@ Result Vornctl(const std::vector<std::string>& args, const std::string& input = 
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    for (const char* name : {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG"}) {
+    for (const char* name :
+         {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG", "VORN_TIMEOUT"}) {
       unsetenv(name);
     }
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
@@ -204,6 +205,23 @@ TEST_F(VornctlTest, BadInputIsAUsageErrorNamingTheLine) {
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("line 5001: bad number \"x\" (4096 values of earlier lines were "
                                "written)"));
+}
+
+TEST_F(VornctlTest, AnAnswerNotInTimeFailsSayingItTimedOut) {
+  for (const auto& [args, env] :
+       std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>>{
+           {{"--timeout", "0.3", "ping"}, {}},
+           {{"ping"}, {{"VORN_TIMEOUT", "0.3"}}},
+       }) {
+    server_->StallNextUntilReleased();
+    Result r = Ctl(args, "", env);
+    server_->ReleaseStall();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("no answer from the server for 300 ms: timed out"));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Ctl({"--timeout", "-1", "ping"}).status, 2);
+  EXPECT_EQ(Ctl({"--timeout", "soon", "ping"}).status, 2);
 }
 
 TEST_F(VornctlTest, ReadsImagesAsTheirLength) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -21,7 +22,9 @@ std::string g_last_message;
 bool g_verbose = false;
 
 void KeepMessage(void*, const char* message) {
-  g_last_message = message;
+  // Only the library's accounts of what went wrong ("VornProxyApi: ..."),
+  // not the dispose message that follows a failure on the way out.
+  if (std::strncmp(message, "VornProxyApi: ", 14) == 0) g_last_message = message;
   if (g_verbose) std::fprintf(stderr, "vornctl: library: %s\n", Escaped(message).c_str());
 }
 
