@@ -280,8 +280,10 @@ void BM_TestByStamp(benchmark::State& state) {
 void BM_TestByListing(benchmark::State& state) {
   std::string dir = MakeCacheDir();
   std::vector<vorn::platform::FileEntry> files;
+  vorn::platform::DirectoryState opened;
+  vorn::platform::Directory d = vorn::platform::Directory::Open(dir, false, &opened);
   for (auto _ : state) {
-    vorn::platform::ListFiles(dir, vorn::kCacheFileSuffix, &files);
+    d.List({vorn::kCacheFileSuffix}, &files);
     benchmark::DoNotOptimize(files.empty());
   }
   std::filesystem::remove_all(dir);

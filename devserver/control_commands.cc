@@ -162,6 +162,15 @@ const std::map<std::string_view, Command>& Commands() {
          s.SetRecordsPerPacket(static_cast<size_t>(n));
          return std::string(kOk);
        }},
+      {"answer-delay-ms",
+       [](DevServer& s, const Words& w, const std::atomic<bool>*) {
+         int64_t ms = 0;
+         if (w.size() != 2 || !Number(w[1], 0, kMaxWaitMs, &ms)) {
+           return Usage("answer-delay-ms MS (at most 600000)");
+         }
+         s.SetAnswerDelay(std::chrono::milliseconds(ms));
+         return std::string(kOk);
+       }},
       {"counters",
        [](DevServer& s, const Words& w, const std::atomic<bool>*) {
          return w.size() == 1 ? CountersLine(s) : Usage("counters");

@@ -19,6 +19,8 @@
 //   clear-faults                  disarms every pending fault, releases stalls
 //   access open|login             the access mode from now on
 //   list-packet-records N         records per packet in list answers (1-65535)
+//   answer-delay-ms MS            every answer to a request arriving from now on
+//                                 leaves MS ms after it (0-600000; 0: at once)
 //   counters                      ok Name=value ... (the PerformanceCheck names)
 //   wait NAME VALUE [TIMEOUT_MS]  waits until counter NAME reaches VALUE;
 //                                 "error timeout" after TIMEOUT_MS (default

@@ -17,6 +17,7 @@ DevServer::DevServer(Options options)
     : options_(std::move(options)),
       access_(options_.access),
       records_per_packet_(options_.records_per_packet ? options_.records_per_packet : 1),
+      answer_delay_ms_(std::max<int64_t>(0, options_.answer_delay.count())),
       threads_("the server", {.serve = [this](Connection& c) { Serve(c); },
                               .max_connections = options_.max_connections,
                               .opened = [this] { counters_.ConnectionOpened(); },
@@ -50,6 +51,19 @@ void DevServer::DropAllConnections() {
 void DevServer::Serve(Connection& conn) {
   Session session;
   session.id = conn.id;
+  HeldAnswers held(
+      [this, &conn](const HeldAnswer& a) {
+        const bool open = SendAnswer(conn, a.packets, a.cut_after);
+        counters_.RequestHandled();
+        return open;
+      },
+      [&conn] {
+        // A failed or cut answer ends the connection as it would have
+        // without the delay: its reading stops too.
+        platform::Shutdown(conn.socket);
+        conn.wake.Notify();
+      },
+      conn.dropped);
   PacketFramer framer;
   std::vector<uint8_t> buf(kReceiveChunk);
   Frame frame;
@@ -66,6 +80,7 @@ void DevServer::Serve(Connection& conn) {
     if (w == platform::WaitResult::kWoken) break;  // dropped, or the server stops
     long n = platform::ReceiveBlocking(conn.socket, buf.data(), buf.size());
     if (n <= 0) break;
+    const auto arrived = std::chrono::steady_clock::now();
     counters_.BytesReceived(static_cast<uint64_t>(n));
     framer.Feed(buf.data(), static_cast<size_t>(n));
     for (;;) {
@@ -76,16 +91,20 @@ void DevServer::Serve(Connection& conn) {
         open = false;
         break;
       }
-      if (!HandlePacket(conn, session, frame)) {
+      if (!HandlePacket(conn, session, held, frame, arrived)) {
         open = false;
         break;
       }
       deadline.Restart();
     }
   }
+  // Answers to what was read still leave, as they would have without the
+  // delay, unless the connection was dropped.
+  held.Flush();
 }
 
-bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& frame) {
+bool DevServer::HandlePacket(Connection& conn, Session& session, HeldAnswers& held,
+                             const Frame& frame, std::chrono::steady_clock::time_point arrived) {
   const PacketHeader& h = frame.header;
   counters_.PacketReceived(h.command);
   const bool expects_answer = ExpectsAnswer(h);
@@ -101,8 +120,17 @@ bool DevServer::HandlePacket(Connection& conn, Session& session, const Frame& fr
   } else {
     Dispatch(session, Request{h, frame.body(), frame.body_size()}, reply);
   }
-  bool open = true;
-  if (expects_answer) open = SendAnswer(conn, reply.Finish(), plan.cut_after);
+  if (!expects_answer) {
+    counters_.RequestHandled();
+    return true;
+  }
+  // An answer held for the delay (or behind one still held) leaves from the
+  // held answers' thread, which counts it handled once it has left.
+  const std::chrono::milliseconds delay = answer_delay();
+  if (delay.count() > 0 || !held.Idle()) {
+    return held.Hold({arrived + delay, reply.Finish(), plan.cut_after});
+  }
+  const bool open = SendAnswer(conn, reply.Finish(), plan.cut_after);
   counters_.RequestHandled();
   return open;
 }

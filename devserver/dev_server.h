@@ -8,11 +8,18 @@
 //   ASSERT_TRUE(server.Start());
 //   ... connect to 127.0.0.1:server.port() ...
 //
-// Each connection gets its own thread. Per connection, packets are read in
-// order; a request that expects an answer (reply flag 1, or code 0x45) is
-// answered before the next packet is read; the streamed writes (reply flag 0)
+// Each connection gets its own thread. Per connection, packets are read and
+// handled in order and answered in order; a request that expects an answer
+// (reply flag 1, or code 0x45) is answered before the next packet is read,
+// unless an answer delay is set (below); the streamed writes (reply flag 0)
 // are handled without an answer. A malformed header (packet length below 12
 // or protocol mark not 0x4E) closes the connection.
+//
+// Answer delay (Options::answer_delay, SetAnswerDelay): each answer leaves
+// no earlier than its request's arrival plus the delay, as over a slow link.
+// The connection is read on meanwhile: later requests are handled and their
+// answers queued behind the earlier ones (held_answers.h). A malformed header (packet length below
+// 12 or protocol mark not 0x4E) closes the connection.
 //
 // Bounds, so that no client can take the server down: at most
 // Options::max_connections connections are served at once (one more is
@@ -26,6 +33,7 @@
 // connection and joins every thread; nothing outlives the object.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -44,6 +52,7 @@
 #include "devserver/counters.h"
 #include "devserver/fault_injector.h"
 #include "devserver/handler_table.h"
+#include "devserver/held_answers.h"
 #include "devserver/request_header.h"
 #include "devserver/store.h"
 #include "platform/net.h"
@@ -73,6 +82,9 @@ struct Options {
   // Bytes of one answer, all its packets together; an answer that would pass
   // it goes out as one empty packet of status kStatusAnswerTooLarge.
   size_t max_answer_bytes = size_t{64} << 20;
+  // Every answer is held this long after its request arrived before it
+  // leaves (0: answered at once); see SetAnswerDelay.
+  std::chrono::milliseconds answer_delay{0};
   // Bytes the stored values may take (about: StoreData::stored_bytes); a
   // value write past it stores nothing and UpdatePointData answers
   // kStatusStoreFull.
@@ -102,6 +114,14 @@ class DevServer {
   // Settings that may change while running.
   void SetAccessMode(AccessMode mode) { access_ = mode; }
   void SetRecordsPerPacket(size_t n) { records_per_packet_ = n ? n : 1; }
+  // Holds every answer this long after its request arrived (0: none), for
+  // requests that arrive from now on. A negative delay counts as 0.
+  void SetAnswerDelay(std::chrono::milliseconds delay) {
+    answer_delay_ms_ = std::max<int64_t>(0, delay.count());
+  }
+  std::chrono::milliseconds answer_delay() const {
+    return std::chrono::milliseconds(answer_delay_ms_.load());
+  }
 
   // Counters, and a wait on them (a condition, not a sleep).
   CounterSnapshot counters() const { return counters_.Snapshot(); }
@@ -138,8 +158,10 @@ class DevServer {
   using Connection = ConnectionThreads::Connection;
 
   void Serve(Connection& conn);
-  // False when the connection must close.
-  bool HandlePacket(Connection& conn, Session& session, const Frame& frame);
+  // False when the connection must close. `arrived`: when the packet's last
+  // bytes were received.
+  bool HandlePacket(Connection& conn, Session& session, HeldAnswers& held, const Frame& frame,
+                    std::chrono::steady_clock::time_point arrived);
   void Dispatch(Session& session, const Request& req, Reply& reply);
   bool SendAnswer(Connection& conn, const std::vector<std::vector<uint8_t>>& packets,
                   std::optional<size_t> cut_after);
@@ -147,6 +169,7 @@ class DevServer {
   const Options options_;
   std::atomic<AccessMode> access_;
   std::atomic<size_t> records_per_packet_;
+  std::atomic<int64_t> answer_delay_ms_;
   Store store_;
   Counters counters_;
   HandlerTable handlers_;

@@ -4,7 +4,7 @@
 //                  [--access open|login] [--list-packet-records N]
 //                  [--host 127.0.0.1] [--seed FILE] [--history-blocks basic|plain]
 //                  [--max-connections N] [--idle-timeout SECONDS] [--max-answer-bytes N]
-//                  [--max-store-mb N]
+//                  [--max-store-mb N] [--answer-delay-ms MS]
 //                  [--control-port N] [--control-port-file FILE] [--control-key-file FILE]
 //                  [--drop-after N] [--stall-next MS|hold]
 //                  [--answer-next STATUS[,COUNT]] [--cut-next-answer PACKETS]
@@ -50,6 +50,7 @@ constexpr char kUsage[] =
     "  --max-answer-bytes N     bytes of one answer (default 67108864)\n"
     "  --max-store-mb N         MiB the stored values may take (default 256); value\n"
     "                           writes past it are refused (status -6)\n"
+    "  --answer-delay-ms MS     hold every answer MS ms, as a slow link would (default 0)\n"
     "  --seed FILE              values to store before starting, CSV lines\n"
     "                           \"name,time,value[,status]\"\n"
     "  --control-port N         open the control channel on 127.0.0.1:N (0: a free port)\n"
@@ -166,6 +167,9 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     if (!ParseNumber(value.c_str(), 1, uint64_t{1} << 24, &n))
       return Fail("bad store bound: " + value);
     args->options.max_store_bytes = n << 20;
+  } else if (opt == "--answer-delay-ms") {
+    if (!ParseNumber(value.c_str(), 0, 600000, &n)) return Fail("bad answer delay: " + value);
+    args->options.answer_delay = std::chrono::milliseconds(n);
   } else if (opt == "--seed") {
     args->seed_file = value;
   } else if (opt == "--control-port") {

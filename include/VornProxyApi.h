@@ -612,7 +612,10 @@ VORN_API int32_t VORN_CALL GetImageRTValue(uint32_t key, const char* name, Image
  * elements that no reply filled as they were. A record beyond a request's
  * names is never stored; an answer with more or fewer records than names
  * gives VORN_E_BAD_REPLY. Results as for the single reads;
- * a failure or server status ends the call and no later request is sent. */
+ * a failure or server status ends the call and no later request is sent.
+ * The requests of one call are kept in flight (sent while earlier answers
+ * are still coming); after a failure the answers to those already sent are
+ * read and dropped, none of their records stored. */
 VORN_API int32_t VORN_CALL GetRTValueList(uint32_t key, const char* const* names, NumericValue* out,
                                           uint32_t count);
 VORN_API int32_t VORN_CALL GetStringRTValueList(uint32_t key, const char* const* names,

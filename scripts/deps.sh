@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when any is missing:
-#   scripts/deps.sh        everything the build and the tests need
+#   scripts/deps.sh        everything the build, the tests and the packages need
 #   scripts/deps.sh demo   only what scripts/demo needs (compiler, CMake,
 #                          Ninja, Snappy, and the header-only parser and JSON
 #                          writer vornctl is built with)
@@ -9,7 +9,7 @@ set -euo pipefail
 demo=(cmake ninja-build g++ libsnappy-dev libcli11-dev nlohmann-json3-dev python3-numpy python3-pandas)
 pkgs=("${demo[@]}" clang-14 libgtest-dev libgmock-dev libbenchmark-dev libfuzzer-14-dev ccache
       binutils clang-format-14 git pkg-config python3-pytest python3-venv python3-pip
-      python3-setuptools fpc python3)
+      python3-setuptools fpc python3 dpkg-dev lintian zip unzip)
 [ "${1:-}" = demo ] && pkgs=("${demo[@]}")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -106,6 +106,10 @@ def test_each_control_reaches_its_hook(vorn_devserver, vorn_client):
     assert status_of(ping) == -2
     server.access("open")
 
+    server.answer_delay_ms(20)
+    assert status_of(ping) == 0
+    server.answer_delay_ms(0)
+
     server.list_packet_records(1)
     server.cut_next_answer(1)  # one counter per packet: the answer is cut short
     assert status_of(ping) == -1002

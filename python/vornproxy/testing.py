@@ -143,6 +143,11 @@ class DevServer:
     def list_packet_records(self, n):
         self.control(f"list-packet-records {int(n)}")
 
+    def answer_delay_ms(self, ms):
+        """Holds every answer ms milliseconds after its request arrived, as a
+        slow link would; the connection is read on meanwhile (0: no delay)."""
+        self.control(f"answer-delay-ms {int(ms)}")
+
     def counters(self):
         """The server's counters as a dict name -> int."""
         pairs = (item.split("=", 1) for item in self.control("counters").split())

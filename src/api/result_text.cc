@@ -8,6 +8,15 @@ namespace {
 constexpr const char kVersion[] = VORN_TEXT(VORN_PROXY_API_VERSION_MAJOR) "." VORN_TEXT(
     VORN_PROXY_API_VERSION_MINOR) "." VORN_TEXT(VORN_PROXY_API_VERSION_PATCH);
 
+// The build's version (CMake's project version) is the one of the header
+// that hosts compile against; a release that raises one but not the other
+// does not build.
+static_assert(
+    VORN_PROXY_API_VERSION_MAJOR == VORN_PROJECT_VERSION_MAJOR &&
+        VORN_PROXY_API_VERSION_MINOR == VORN_PROJECT_VERSION_MINOR &&
+        VORN_PROXY_API_VERSION_PATCH == VORN_PROJECT_VERSION_PATCH,
+    "the version macros of VornProxyApi.h differ from project(VERSION) in CMakeLists.txt");
+
 struct CodeText {
   int32_t code;
   const char* text;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 
 #include "VornProxyApi.h"
+#include "base/mutex.h"
+#include "base/shared_mutex.h"
 #include "global/cursor_queries.h"
 #include "global/global_connection.h"
 #include "global/name_resolution.h"
@@ -16,9 +16,9 @@ namespace vorn::global {
 namespace {
 
 struct NumericCursor {
-  std::mutex mu;  // guards position
+  Mutex mu;
   uint32_t mode = 0;
-  uint32_t position = 0;
+  uint32_t position GUARDED_BY(mu) = 0;
   NumericResult result;
 
   uint32_t count() const {
@@ -36,17 +36,17 @@ struct NumericCursor {
 };
 
 struct ImageCursor {
-  std::mutex mu;  // guards position
-  uint32_t position = 0;
+  Mutex mu;
+  uint32_t position GUARDED_BY(mu) = 0;
   std::vector<ImageValue> records;
   uint32_t count() const { return static_cast<uint32_t>(records.size()); }
 };
 
 struct CursorRegistry {
-  std::shared_mutex mu;                                        // the cursor lock
-  std::map<uint32_t, std::shared_ptr<NumericCursor>> numeric;  // guarded by mu
-  std::map<uint32_t, std::shared_ptr<ImageCursor>> images;     // guarded by mu
-  uint32_t next_handle = 1;                                    // guarded by mu
+  SharedMutex mu;  // the cursor lock
+  std::map<uint32_t, std::shared_ptr<NumericCursor>> numeric GUARDED_BY(mu);
+  std::map<uint32_t, std::shared_ptr<ImageCursor>> images GUARDED_BY(mu);
+  uint32_t next_handle GUARDED_BY(mu) = 1;
 };
 
 CursorRegistry& Registry() {
@@ -75,12 +75,14 @@ std::optional<uint32_t> Capacity(uint32_t start, uint32_t end, int32_t interval,
 // only for this insertion, never during the query: one slow server must not
 // hold up every other cursor's reads.
 template <class Cursor>
-uint32_t Register(std::map<uint32_t, std::shared_ptr<Cursor>>& map,
-                  std::shared_ptr<Cursor> cursor) {
+using CursorMap = std::map<uint32_t, std::shared_ptr<Cursor>> CursorRegistry::*;
+
+template <class Cursor>
+uint32_t Register(CursorMap<Cursor> map, std::shared_ptr<Cursor> cursor) {
   CursorRegistry& r = Registry();
-  std::unique_lock<std::shared_mutex> lock(r.mu);
+  WriterLock lock(r.mu);
   const uint32_t h = r.next_handle++;
-  map.emplace(h, std::move(cursor));
+  (r.*map).emplace(h, std::move(cursor));
   return h;
 }
 
@@ -98,31 +100,32 @@ int QueryAndRegister(CursorKind kind, const char* name, uint32_t start, uint32_t
     auto cursor = std::make_shared<ImageCursor>();
     int rc = RunImageQuery(query, &cursor->records);
     if (rc != 0) return rc;
-    *handle = Register(Registry().images, std::move(cursor));
+    *handle = Register(&CursorRegistry::images, std::move(cursor));
   } else {
     auto cursor = std::make_shared<NumericCursor>();
     cursor->mode = mode;
     int rc = RunNumericQuery(query, &cursor->result);
     if (rc != 0) return rc;
-    *handle = Register(Registry().numeric, std::move(cursor));
+    *handle = Register(&CursorRegistry::numeric, std::move(cursor));
   }
   return 0;
 }
 
 template <class Cursor>
-std::shared_ptr<Cursor> Find(std::map<uint32_t, std::shared_ptr<Cursor>>& map, uint32_t handle) {
-  std::shared_lock<std::shared_mutex> lock(Registry().mu);
-  auto it = map.find(handle);
-  return it == map.end() ? nullptr : it->second;
+std::shared_ptr<Cursor> Find(CursorMap<Cursor> map, uint32_t handle) {
+  CursorRegistry& r = Registry();
+  ReaderLock lock(r.mu);
+  auto it = (r.*map).find(handle);
+  return it == (r.*map).end() ? nullptr : it->second;
 }
 
 // Removes a cursor unless another thread removed it first.
 template <class Cursor>
-void Remove(std::map<uint32_t, std::shared_ptr<Cursor>>& map, uint32_t handle,
-            const std::shared_ptr<Cursor>& cursor) {
-  std::unique_lock<std::shared_mutex> lock(Registry().mu);
-  auto it = map.find(handle);
-  if (it != map.end() && it->second == cursor) map.erase(it);
+void Remove(CursorMap<Cursor> map, uint32_t handle, const std::shared_ptr<Cursor>& cursor) {
+  CursorRegistry& r = Registry();
+  WriterLock lock(r.mu);
+  auto it = (r.*map).find(handle);
+  if (it != (r.*map).end() && it->second == cursor) (r.*map).erase(it);
 }
 
 }  // namespace
@@ -141,11 +144,11 @@ int OpenCursor(CursorKind kind, const char* name, uint32_t start, uint32_t end, 
 
 int GetNextHistUTC(uint32_t handle, double* value, uint32_t* time) {
   CursorRegistry& r = Registry();
-  std::unique_lock<std::shared_mutex> lock(r.mu);
+  WriterLock lock(r.mu);
   auto it = r.numeric.find(handle);
   if (it == r.numeric.end()) return -1;
   std::shared_ptr<NumericCursor> cursor = it->second;
-  std::lock_guard<std::mutex> cursor_lock(cursor->mu);
+  MutexLock cursor_lock(cursor->mu);
   if (cursor->position >= cursor->count()) {
     r.numeric.erase(it);
     return kCursorEnd;
@@ -159,10 +162,10 @@ int GetNextHistUTC(uint32_t handle, double* value, uint32_t* time) {
 }
 
 int DelphiGetNextHistUTC(uint32_t handle, double* value, uint32_t* time, uint16_t* status) {
-  std::shared_ptr<NumericCursor> cursor = Find(Registry().numeric, handle);
+  std::shared_ptr<NumericCursor> cursor = Find(&CursorRegistry::numeric, handle);
   if (!cursor) return -1;
   {
-    std::lock_guard<std::mutex> cursor_lock(cursor->mu);
+    MutexLock cursor_lock(cursor->mu);
     if (cursor->position < cursor->count()) {
       const NumericValue& rec = cursor->Record(cursor->position++);
       *value = rec.value;
@@ -172,15 +175,15 @@ int DelphiGetNextHistUTC(uint32_t handle, double* value, uint32_t* time, uint16_
     }
   }
   // These cursors end on the call after the last record.
-  Remove(Registry().numeric, handle, cursor);
+  Remove(&CursorRegistry::numeric, handle, cursor);
   return kCursorEnd;
 }
 
 int DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data, uint32_t* time, uint16_t* status) {
-  std::shared_ptr<ImageCursor> cursor = Find(Registry().images, handle);
+  std::shared_ptr<ImageCursor> cursor = Find(&CursorRegistry::images, handle);
   if (!cursor) return -1;
   {
-    std::lock_guard<std::mutex> cursor_lock(cursor->mu);
+    MutexLock cursor_lock(cursor->mu);
     if (cursor->position < cursor->count()) {
       const ImageValue& rec = cursor->records[cursor->position++];
       std::memcpy(data, rec.data, sizeof rec.data);
@@ -189,7 +192,7 @@ int DelphiGetNextImageHistUTC(uint32_t handle, uint8_t* data, uint32_t* time, ui
       return 0;
     }
   }
-  Remove(Registry().images, handle, cursor);
+  Remove(&CursorRegistry::images, handle, cursor);
   return kCursorEnd;
 }
 

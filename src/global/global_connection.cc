@@ -1,7 +1,6 @@
 #include "global/global_connection.h"
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 
 #include "VornProxyApi.h"
@@ -15,12 +14,12 @@ namespace vorn::global {
 namespace {
 
 struct State {
-  std::shared_mutex connection_lock;
+  SharedMutex connection_lock;
   std::atomic<uint32_t> primary{kNoKey};
   std::atomic<uint32_t> redundant{kNoKey};
   // The proxy the refresh thread's failed attempts keep for the next one.
-  uint32_t standby = kNoKey;     // guarded by connection_lock
-  bool outage_reported = false;  // guarded by connection_lock
+  uint32_t standby GUARDED_BY(connection_lock) = kNoKey;
+  bool outage_reported GUARDED_BY(connection_lock) = false;
 };
 
 State& GlobalState() {
@@ -43,7 +42,7 @@ uint16_t PortOf(const char* text) { return static_cast<uint16_t>(Atoi(text)); }
 
 // Creates and connects the redundant proxy. The primary stays in use
 // whatever happens here.
-int ConnectRedundant(State& s) {
+int ConnectRedundant(State& s) REQUIRES(s.connection_lock) {
   uint32_t key = kNoKey;
   int rc = NewUncachedKey(&key);
   if (rc != VORN_OK) return rc;
@@ -65,8 +64,8 @@ int ConnectRedundant(State& s) {
 // A failed primary connection: a caller's attempt prints every failure and
 // gives its proxy back; a retry prints the first failure of an outage only
 // and keeps the proxy as the standby for the next retry.
-void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, int32_t port,
-                   int rc) {
+void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, int32_t port, int rc)
+    REQUIRES(s.connection_lock) {
   if (attempt == Attempt::kCaller || !s.outage_reported) {
     vorn::LogMessage("Global ConnectToServer %s - %d ret %d \n", host != nullptr ? host : "",
                      static_cast<int>(port), rc);
@@ -83,7 +82,7 @@ void PrimaryFailed(State& s, Attempt attempt, uint32_t key, const char* host, in
 
 int GlobalConnect(const char* host, int32_t port, Attempt attempt) {
   State& s = GlobalState();
-  std::unique_lock<std::shared_mutex> lock(s.connection_lock);
+  WriterLock lock(s.connection_lock);
   if (s.primary != kNoKey) return VORN_OK;
 
   uint32_t key = std::exchange(s.standby, kNoKey);
@@ -124,6 +123,6 @@ void StopGlobalProxies(bool interrupt_only) {
 
 uint32_t PrimaryKey() { return GlobalState().primary.load(); }
 uint32_t RedundantKey() { return GlobalState().redundant.load(); }
-std::shared_mutex& ConnectionLock() { return GlobalState().connection_lock; }
+SharedMutex& ConnectionLock() { return GlobalState().connection_lock; }
 
 }  // namespace vorn::global

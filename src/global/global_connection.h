@@ -15,7 +15,8 @@
 #pragma once
 
 #include <cstdint>
-#include <shared_mutex>
+
+#include "base/shared_mutex.h"
 
 namespace vorn::global {
 
@@ -48,7 +49,7 @@ uint32_t PrimaryKey();
 uint32_t RedundantKey();
 
 // The connection lock (see above).
-std::shared_mutex& ConnectionLock();
+SharedMutex& ConnectionLock();
 
 // Runs read(key) on the primary key and, when that fails and a redundant
 // key is set, once more on the redundant key; the last result is returned.

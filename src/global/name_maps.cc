@@ -25,8 +25,9 @@ NameMaps& NameMaps::Instance() {
 }
 
 void NameMaps::Load() {
-  std::unique_lock<std::shared_mutex> lock(mu_);
+  WriterLock lock(mu_);
   ForEachFileLine(ConfigPath(kShortIdFileName), [&](const char* text) {
+    mu_.AssertHeld();  // read while Load holds it
     std::optional<MapLine> line = ParseMapLine(text);
     if (line && line->key.size() <= kMaxMapField && line->value.size() <= kMaxMapField) {
       short_ids_.emplace(std::move(line->key), std::move(line->value));
@@ -34,6 +35,7 @@ void NameMaps::Load() {
     return true;
   });
   ForEachFileLine(ConfigPath(kPortPrefixFileName), [&](const char* text) {
+    mu_.AssertHeld();  // read while Load holds it
     std::optional<MapLine> line = ParseMapLine(text);
     if (line && line->value.size() <= kMaxPrefixLength) {
       port_prefixes_.emplace(Atoi(line->key.c_str()), std::move(line->value));
@@ -43,12 +45,12 @@ void NameMaps::Load() {
 }
 
 bool NameMaps::HasShortId(const std::string& upper_full_name) const {
-  std::shared_lock<std::shared_mutex> lock(mu_);
+  ReaderLock lock(mu_);
   return short_ids_.count(upper_full_name) != 0;
 }
 
 std::optional<std::string> NameMaps::PortPrefix(int32_t port) const {
-  std::shared_lock<std::shared_mutex> lock(mu_);
+  ReaderLock lock(mu_);
   auto it = port_prefixes_.find(port);
   if (it == port_prefixes_.end()) return std::nullopt;
   return it->second;

@@ -18,9 +18,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
+
+#include "base/shared_mutex.h"
 
 namespace vorn::global {
 
@@ -49,9 +50,9 @@ class NameMaps {
   std::optional<std::string> PortPrefix(int32_t port) const;
 
  private:
-  mutable std::shared_mutex mu_;
-  std::map<std::string, std::string> short_ids_;  // guarded by mu_
-  std::map<int32_t, std::string> port_prefixes_;  // guarded by mu_
+  mutable SharedMutex mu_;
+  std::map<std::string, std::string> short_ids_ GUARDED_BY(mu_);
+  std::map<int32_t, std::string> port_prefixes_ GUARDED_BY(mu_);
 };
 
 }  // namespace vorn::global

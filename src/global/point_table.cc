@@ -1,7 +1,6 @@
 #include "global/point_table.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "global/name_forms.h"
 #include "global/refresh_thread.h"
@@ -31,7 +30,7 @@ bool PointTable::LookupLocked(const std::string& name, uint32_t* index) const {
 
 int PointTable::FindIndex(const std::string& name, uint32_t* index) {
   {
-    std::shared_lock<std::shared_mutex> lock(mu_);
+    ReaderLock lock(mu_);
     if (LookupLocked(name, index)) return 0;
   }
   Register(name, index);
@@ -41,7 +40,7 @@ int PointTable::FindIndex(const std::string& name, uint32_t* index) {
 }
 
 void PointTable::Register(const std::string& name, uint32_t* index) {
-  std::unique_lock<std::shared_mutex> lock(mu_);
+  WriterLock lock(mu_);
   // Another thread may have registered the name since the shared lookup.
   if (LookupLocked(name, index)) return;
   const uint32_t n = next_index_;
@@ -57,7 +56,7 @@ void PointTable::Register(const std::string& name, uint32_t* index) {
 }
 
 int PointTable::FindShortName(int32_t index, char* out) const {
-  std::shared_lock<std::shared_mutex> lock(mu_);
+  ReaderLock lock(mu_);
   auto it = short_names_.find(index);
   if (it == short_names_.end()) return -1;
   std::memcpy(out, it->second.c_str(), it->second.size() + 1);
@@ -65,7 +64,7 @@ int PointTable::FindShortName(int32_t index, char* out) const {
 }
 
 bool PointTable::CachedValue(const std::string& short_name, NumericValue* out) const {
-  std::shared_lock<std::shared_mutex> lock(mu_);
+  ReaderLock lock(mu_);
   auto it = cache_.find(short_name);
   if (it == cache_.end()) return false;
   *out = it->second;
@@ -73,7 +72,7 @@ bool PointTable::CachedValue(const std::string& short_name, NumericValue* out) c
 }
 
 std::vector<std::string> PointTable::CachedNames() const {
-  std::shared_lock<std::shared_mutex> lock(mu_);
+  ReaderLock lock(mu_);
   std::vector<std::string> names;
   names.reserve(cache_.size());
   for (const auto& entry : cache_) names.push_back(entry.first);
@@ -81,7 +80,7 @@ std::vector<std::string> PointTable::CachedNames() const {
 }
 
 void PointTable::StoreValues(const std::vector<std::string>& names, const NumericValue* records) {
-  std::unique_lock<std::shared_mutex> lock(mu_);
+  WriterLock lock(mu_);
   for (size_t i = 0; i < names.size(); ++i) {
     auto it = cache_.find(names[i]);
     if (it != cache_.end()) it->second = records[i];

@@ -18,11 +18,11 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "base/shared_mutex.h"
 
 namespace vorn::global {
 
@@ -53,17 +53,17 @@ class PointTable {
 
  private:
   // Looks the name up in the raw-name map, then the keyed-name map.
-  bool LookupLocked(const std::string& name, uint32_t* index) const;
+  bool LookupLocked(const std::string& name, uint32_t* index) const REQUIRES_SHARED(mu_);
   // Gives a new name the next index (or finds it, when another thread was
   // faster) under the exclusive hold.
   void Register(const std::string& name, uint32_t* index);
 
-  mutable std::shared_mutex mu_;                 // the table lock
-  uint32_t next_index_ = 1;                      // guarded by mu_
-  std::map<std::string, uint32_t> raw_names_;    // guarded by mu_
-  std::map<std::string, uint32_t> keyed_names_;  // guarded by mu_
-  std::map<int32_t, std::string> short_names_;   // guarded by mu_
-  std::map<std::string, NumericValue> cache_;    // guarded by mu_
+  mutable SharedMutex mu_;  // the table lock
+  uint32_t next_index_ GUARDED_BY(mu_) = 1;
+  std::map<std::string, uint32_t> raw_names_ GUARDED_BY(mu_);
+  std::map<std::string, uint32_t> keyed_names_ GUARDED_BY(mu_);
+  std::map<int32_t, std::string> short_names_ GUARDED_BY(mu_);
+  std::map<std::string, NumericValue> cache_ GUARDED_BY(mu_);
 
   std::atomic<bool> playback_{false};
   std::atomic<uint32_t> playback_time_{0};

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "base/mutex.h"
 #include "global/global_connection.h"
 #include "global/point_table.h"
 #include "history/history_queries.h"
@@ -41,7 +41,7 @@ class RefreshThread {
   ~RefreshThread() { Stop(); }
 
   void Start() {
-    std::lock_guard<std::mutex> lock(control_.mu);
+    MutexLock lock(control_.mu);
     if (thread_.joinable() || control_.stopping) return;
     thread_ = std::thread([this] { Run(control_); });
   }
@@ -51,44 +51,55 @@ class RefreshThread {
   // connections until the thread has ended, so the wait is short and never
   // given up: the thread never runs after this returns.
   void Stop() {
-    std::unique_lock<std::mutex> lock(control_.mu);
+    control_.mu.lock();
     control_.stopping = true;
-    if (!thread_.joinable()) return;
-    control_.wake.notify_all();
-    while (!control_.wake.wait_for(lock, kInterruptEvery, [this] { return control_.ended; })) {
-      lock.unlock();
-      StopGlobalProxies(/*interrupt_only=*/true);
-      lock.lock();
+    std::thread thread = std::move(thread_);
+    if (!thread.joinable()) {
+      control_.mu.unlock();
+      return;
     }
-    lock.unlock();
-    thread_.join();
+    control_.wake.notify_all();
+    while (!control_.wake.wait_for(control_.mu, kInterruptEvery, [this] {
+      control_.mu.AssertHeld();  // the wait holds it whenever it asks
+      return control_.ended;
+    })) {
+      control_.mu.unlock();
+      StopGlobalProxies(/*interrupt_only=*/true);
+      control_.mu.lock();
+    }
+    control_.mu.unlock();
+    thread.join();
   }
 
  private:
   struct Control {
-    std::mutex mu;
-    std::condition_variable wake;
-    bool stopping = false;  // guarded by mu
-    bool ended = false;     // guarded by mu
+    Mutex mu;
+    std::condition_variable_any wake;
+    bool stopping GUARDED_BY(mu) = false;
+    bool ended GUARDED_BY(mu) = false;
   };
 
   static void Run(Control& c) {
     std::minstd_rand rng(std::random_device{}());
     int failures = 0;
-    std::unique_lock<std::mutex> lock(c.mu);
+    c.mu.lock();
     while (!c.stopping) {
-      lock.unlock();
+      c.mu.unlock();
       failures = RefreshCycle() ? 0 : failures + 1;
       const std::chrono::milliseconds pause = PauseAfter(failures, rng);
-      lock.lock();
-      c.wake.wait_for(lock, pause, [&c] { return c.stopping; });
+      c.mu.lock();
+      c.wake.wait_for(c.mu, pause, [&c] {
+        c.mu.AssertHeld();  // the wait holds it whenever it asks
+        return c.stopping;
+      });
     }
     c.ended = true;
     c.wake.notify_all();
+    c.mu.unlock();
   }
 
   Control control_;
-  std::thread thread_;  // guarded by control_.mu
+  std::thread thread_ GUARDED_BY(control_.mu);
 };
 
 RefreshThread g_refresh_thread;

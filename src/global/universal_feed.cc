@@ -3,12 +3,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 
 #include "VornProxyApi.h"
+#include "base/mutex.h"
+#include "base/shared_mutex.h"
 #include "global/global_connection.h"
 #include "global/name_maps.h"
 #include "transport/keyed_calls.h"
@@ -18,31 +18,34 @@ namespace vorn::global {
 namespace {
 
 struct Feed {
-  std::mutex mu;  // the feed lock
+  Mutex mu;  // the feed lock
   // Allocated once per feed (428,000 bytes) and reused for every batch.
   std::unique_ptr<MultiPointValue[]> records{new MultiPointValue[kFeedCapacity]};
-  uint32_t count = 0;  // guarded by mu
-  std::string prefix;  // guarded by mu; empty until a port is connected
+  uint32_t count GUARDED_BY(mu) = 0;
+  std::string prefix GUARDED_BY(mu);  // empty until a port is connected
 };
 
+// Guarded by the connection lock.
 struct FeedRegistry {
-  std::map<uint32_t, std::shared_ptr<Feed>> feeds;  // guarded by the connection lock
-  uint32_t next_handle = 1;                         // guarded by the connection lock
+  std::map<uint32_t, std::shared_ptr<Feed>> feeds;
+  uint32_t next_handle = 1;
 };
 
-FeedRegistry& Registry() {
+// The registry, for a caller that holds the connection lock (shared to
+// read, alone to change it).
+FeedRegistry& Registry() REQUIRES_SHARED(ConnectionLock()) {
   static FeedRegistry* registry = new FeedRegistry;
   return *registry;
 }
 
 std::shared_ptr<Feed> FindFeed(uint32_t handle) {
-  std::shared_lock<std::shared_mutex> lock(ConnectionLock());
+  ReaderLock lock(ConnectionLock());
   auto it = Registry().feeds.find(handle);
   return it == Registry().feeds.end() ? nullptr : it->second;
 }
 
 // Sends the records held; a failed write is not the feed caller's affair.
-void SendHeldLocked(Feed& feed) {
+void SendHeldLocked(Feed& feed) REQUIRES(feed.mu) {
   Forward(PrimaryKey(), &vorn::SendMultiPoint, feed.records.get(),
           static_cast<uint16_t>(feed.count));
   feed.count = 0;
@@ -53,7 +56,7 @@ void SendHeldLocked(Feed& feed) {
 int MxUniversalInitialize(uint32_t* handle) {
   if (!EnsureGlobalConnection()) return -1;
   auto feed = std::make_shared<Feed>();
-  std::unique_lock<std::shared_mutex> lock(ConnectionLock());
+  WriterLock lock(ConnectionLock());
   FeedRegistry& registry = Registry();
   const uint32_t h = registry.next_handle++;
   registry.feeds.emplace(h, std::move(feed));
@@ -69,13 +72,13 @@ int MxUniversalDataConnect(uint32_t handle, uint16_t port) {
     MxUniversalCloseSocket(handle);
     return kNoPrefix;
   }
-  std::lock_guard<std::mutex> lock(feed->mu);
+  MutexLock lock(feed->mu);
   feed->prefix = std::move(*prefix);
   return 0;
 }
 
 void MxUniversalCloseSocket(uint32_t handle) {
-  std::unique_lock<std::shared_mutex> lock(ConnectionLock());
+  WriterLock lock(ConnectionLock());
   // The last reference, often this one, frees the feed and its records.
   Registry().feeds.erase(handle);
 }
@@ -84,7 +87,7 @@ int MxAddRec(uint32_t handle, const char* name, uint32_t time, uint16_t status, 
   std::shared_ptr<Feed> feed = FindFeed(handle);
   if (!feed) return -1;
   if (name == nullptr) return VORN_E_INVALID_ARGUMENT;
-  std::lock_guard<std::mutex> lock(feed->mu);
+  MutexLock lock(feed->mu);
   const std::string full = feed->prefix + "_" + name;
   // A cut name would write to another point.
   if (full.size() >= VORN_NAME_SIZE) return VORN_E_INVALID_ARGUMENT;
@@ -102,7 +105,7 @@ int MxAddRec(uint32_t handle, const char* name, uint32_t time, uint16_t status, 
 int MxFlushUniversalRecord(uint32_t handle) {
   std::shared_ptr<Feed> feed = FindFeed(handle);
   if (!feed) return -1;
-  std::lock_guard<std::mutex> lock(feed->mu);
+  MutexLock lock(feed->mu);
   if (feed->count > 0) SendHeldLocked(*feed);
   return 0;
 }

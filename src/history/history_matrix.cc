@@ -9,7 +9,8 @@
 // Records fill the caller's array from the batch's first name on, across
 // the packets of the answer. A failure (transport, any non-zero status,
 // -1004 included, or a reply that cannot be parsed) ends the call; no
-// later batch is sent.
+// later batch is sent, and the answers to batches already on their way are
+// read and dropped (transport/name_batches.h keeps batches in flight).
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "base/function_ref.h"
 #include "history/history_queries.h"
 #include "records/record_forms.h"
+#include "transport/name_batches.h"
 #include "transport/requests.h"
 
 namespace vorn {

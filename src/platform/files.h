@@ -1,18 +1,20 @@
-// Operating-system file primitives for the store-and-forward cache: directory
-// creation, listing, deletion, sizes, the directory's change time, and plain
-// whole-file writing and chunked reading. files_posix.cc holds the POSIX
-// version, files_windows.cc the Win32 one.
+// Operating-system file primitives for the store-and-forward cache: the
+// cache directory, opened once and used through its handle, and the files in
+// it. files_posix.cc holds the POSIX version, files_windows.cc the Win32 one.
 //
-// The cache directory is outside input: files are created private to the
-// user, opened never through a symbolic link, and a file or directory of
-// another user is reported as such, so the cache can leave it alone. Where a
-// system has no owners in this sense, every file and directory is the
-// user's own.
+// The cache directory is outside input: the directory is opened never
+// through a symbolic link and refused when another user owns it or may
+// change its entries; files are created private to the user, opened never
+// through a symbolic link, and every entry and opened file says whether it
+// can be trusted with cache data (Trust). Where a system has no owners or
+// modes in this sense, every file and directory is the user's own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn::platform {
@@ -24,38 +26,14 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// Creates one directory level, readable and writable by the user only
-// (0700). True when it exists afterwards (an existing directory is fine and
-// keeps its mode).
-bool MakeDirectory(const std::string& path);
-
-// True when `dir` is a directory owned by the effective user of this process.
-bool IsOwnDirectory(const std::string& dir);
-
-struct FileEntry {
-  std::string name;  // file name without the directory
-  uint64_t size = 0;
-  // Owned by another user than this process's effective user. A system
-  // without such owners leaves it clear.
-  bool foreign = false;
+// Whether a file can be trusted with cache data, and if not, why.
+enum class Trust : uint8_t {
+  kOwn,           // a regular file of this user, private to it, with one name
+  kOtherUser,     // owned by another user
+  kOpenToOthers,  // group or others may read or write it (mode & 077)
+  kManyLinks,     // another name reaches the same file (hard link)
+  kNotRegular,    // a symbolic link, pipe, device or directory
 };
-
-// The regular files of `dir` whose names end with `suffix`, in no particular
-// order; symbolic links are not listed, whatever they point at. False when
-// the directory cannot be read (`out` is then empty).
-bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<FileEntry>* out);
-
-// Deletes a file. False when it could not be deleted (also when it is gone).
-bool RemoveFile(const std::string& path);
-
-// Makes the directory's entries (files created, renamed or deleted in it)
-// durable: after a power loss they are as they were when this returned.
-bool SyncDirectory(const std::string& dir);
-
-// Renames `from` to `to` unless `to` exists. False with *exists set when a
-// file of that name is already there; false with *exists clear on any other
-// failure.
-bool RenameNoReplace(const std::string& from, const std::string& to, bool* exists);
 
 // A file system time stamp: seconds and nanoseconds since 1970.
 struct TimeStamp {
@@ -64,9 +42,6 @@ struct TimeStamp {
   friend bool operator==(const TimeStamp&, const TimeStamp&) = default;
 };
 
-// The time of the last change of a directory's entries (a file created,
-// deleted or renamed in it). False when the directory cannot be examined.
-bool DirectoryChangeTime(const std::string& dir, TimeStamp* out);
 // The wall clock, on the same scale as the file system's time stamps.
 TimeStamp WallClock();
 
@@ -87,15 +62,6 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Creates a new file for writing, readable and writable by the user only
-  // (0600). Fails when the name exists already (*exists is then set) or on
-  // any other failure (*exists clear).
-  static File CreateNew(const std::string& path, bool* exists);
-  // Opens an existing regular file of this user for reading, never through
-  // a symbolic link and without waiting (a pipe swapped in under the name
-  // does not block the caller). Not open for anything else.
-  static File OpenForReading(const std::string& path);
-
   bool is_open() const { return handle_ != kClosed; }
   // Writes all bytes. False on any failure (a full disk, for example).
   bool WriteAll(const void* data, size_t size);
@@ -103,10 +69,16 @@ class File {
   bool Sync();
   // Reads up to `size` bytes: the number read, 0 at the end, -1 on failure.
   long Read(void* buf, size_t size);
-  // Moves back to the first byte. False on failure.
-  bool Rewind();
+  // Moves to byte `offset` from the start. False on failure.
+  bool Seek(uint64_t offset);
+  bool Rewind() { return Seek(0); }
+  // Cuts the file to `size` bytes (it must be open for writing).
+  bool Truncate(uint64_t size);
+  // The file's size, or false.
+  bool Size(uint64_t* size);
   // Takes an exclusive advisory lock without waiting. False when another
-  // open file holds it. Other cache users honour it; the lock ends with Close.
+  // open file holds it. Other cache users honour it; the lock ends with
+  // Close, and with the process.
   bool TryLockExclusive();
   // True while the file still has a name in its directory (it has not been
   // deleted by someone else since it was opened).
@@ -114,9 +86,113 @@ class File {
   void Close();
 
  private:
+  friend class Directory;
   // A POSIX descriptor or a Win32 handle; -1 is invalid for both.
   static constexpr intptr_t kClosed = -1;
   explicit File(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_ = kClosed;
+};
+
+struct FileEntry {
+  std::string name;  // file name without the directory
+  uint64_t size = 0;
+  Trust trust = Trust::kOwn;
+};
+
+// Why a cache directory cannot be used.
+enum class DirectoryState : uint8_t {
+  kUsable,
+  kMissing,           // nothing of that name
+  kNotDirectory,      // a symbolic link (never followed), a file, ...
+  kOtherUser,         // owned by another user than this process's
+  kWritableByOthers,  // group or others may create, rename or delete entries
+  kFailed,            // cannot be opened or examined
+};
+
+// A short description of a state, for log lines ("cache directory D ...").
+inline const char* DescribeDirectoryState(DirectoryState state) {
+  switch (state) {
+    case DirectoryState::kUsable:
+      return "is usable";
+    case DirectoryState::kMissing:
+      return "does not exist";
+    case DirectoryState::kNotDirectory:
+      return "is not a directory (or is a link to one)";
+    case DirectoryState::kOtherUser:
+      return "belongs to another user";
+    case DirectoryState::kWritableByOthers:
+      return "is writable by group or others";
+    case DirectoryState::kFailed:
+      break;
+  }
+  return "cannot be opened";
+}
+
+// The cache directory, opened once and checked on the opened handle; every
+// later operation goes through it (relative to the descriptor on POSIX, so a
+// name swapped for a link afterwards changes nothing). Names are file names
+// within it, never paths.
+class Directory {
+ public:
+  Directory() = default;
+  ~Directory() { Close(); }
+  Directory(Directory&& other) noexcept;
+  Directory& operator=(Directory&& other) noexcept;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // Opens `path`, creating one level first (mode 0700; an existing
+  // directory keeps its mode) when `create` is set. Never follows a symbolic
+  // link (or, on Windows, a reparse point) in its last component. Open only
+  // when the state is kUsable.
+  static Directory Open(const std::string& path, bool create, DirectoryState* state);
+
+  bool is_open() const { return handle_ != kClosed; }
+  const std::string& path() const { return path_; }
+  // path() and the separator and `name`, without doubling a separator.
+  std::string PathOf(std::string_view name) const;
+
+  // The time of the last change of its entries (a file created, deleted or
+  // renamed in it). False when it cannot be examined or has been removed
+  // since it was opened.
+  bool ChangeTime(TimeStamp* out) const;
+
+  // The non-directory entries whose names end with one of `suffixes`, in no
+  // particular order, with their size and trust; a symbolic link is looked
+  // at itself, never at what it points to. False when the directory cannot
+  // be read (`out` is then empty).
+  bool List(std::initializer_list<std::string_view> suffixes, std::vector<FileEntry>* out) const;
+
+  // Opens an existing file for reading (and for writing when the mode
+  // allows it), never through a symbolic link and without waiting (a pipe
+  // swapped in under the name does not block the caller). Open only for a
+  // file of Trust::kOwn; otherwise *trust says why, or *gone is set when
+  // nothing of that name is there.
+  File OpenFile(std::string_view name, Trust* trust, bool* gone) const;
+  // Creates a new file for writing, readable and writable by the user only
+  // (0600). Fails when the name exists already (*exists is then set) or on
+  // any other failure (*exists clear).
+  File CreateNew(std::string_view name, bool* exists) const;
+  // Deletes a file. False when it could not be deleted (also when it is gone).
+  bool Remove(std::string_view name) const;
+  // Renames `from` to `to` unless `to` exists. False with *exists set when a
+  // file of that name is already there; false with *exists clear on any
+  // other failure.
+  bool RenameNoReplace(std::string_view from, std::string_view to, bool* exists) const;
+  // Makes the directory's entries (files created, renamed or deleted in it)
+  // durable: after a power loss they are as they were when this returned.
+  bool Sync() const;
+  // Takes the directory's own exclusive lock without waiting: an open file
+  // that holds it, or a closed one when another holder (in this process or
+  // another) has it. The lock goes when the file is closed or its process
+  // ends, however it ends.
+  File TryLock() const;
+
+  void Close();
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  std::string path_;
   intptr_t handle_ = kClosed;
 };
 

@@ -10,81 +10,36 @@
 
 #include <cerrno>
 #include <ctime>
-#include <string_view>
 
 #include "platform/files.h"
 
 namespace vorn::platform {
+namespace {
 
-bool MakeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return true;
-  struct stat st {};
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
+Trust TrustOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return Trust::kNotRegular;
+  if (st.st_uid != ::geteuid()) return Trust::kOtherUser;
+  // Another user who may write the file could put any packet in it; one who
+  // may read it could hold its lock and stall the replay.
+  if ((st.st_mode & 077) != 0) return Trust::kOpenToOthers;
+  // A second name may sit where others can reach it.
+  if (st.st_nlink > 1) return Trust::kManyLinks;
+  return Trust::kOwn;
 }
 
-bool IsOwnDirectory(const std::string& dir) {
-  struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+DirectoryState DirectoryStateOf(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return DirectoryState::kNotDirectory;
+  if (st.st_uid != ::geteuid()) return DirectoryState::kOtherUser;
+  // Whoever may change its entries may delete, rename or swap the files.
+  if ((st.st_mode & 022) != 0) return DirectoryState::kWritableByOthers;
+  return DirectoryState::kUsable;
 }
 
-bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<FileEntry>* out) {
-  out->clear();
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return false;
-  int dfd = ::dirfd(d);
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view name(e->d_name);
-    if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
-      continue;
-    }
-    struct stat st {};
-    // A file deleted between readdir and here is simply not listed; a link
-    // is looked at itself, never at what it points to.
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    out->push_back(
-        FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), st.st_uid != ::geteuid()});
-  }
-  ::closedir(d);
-  return true;
-}
+std::string Name(std::string_view name) { return std::string(name); }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
-bool SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
-}
-
-bool RenameNoReplace(const std::string& from, const std::string& to, bool* exists) {
-  *exists = false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno == EEXIST) {
-    *exists = true;
-    return false;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without the no-replace rename: a hard link fails on an
-  // existing name just the same.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    *exists = errno == EEXIST;
-    return false;
-  }
-  ::unlink(from.c_str());
-  return true;
-}
-
-bool DirectoryChangeTime(const std::string& dir, TimeStamp* out) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return false;
-  out->sec = st.st_mtim.tv_sec;
-  out->nsec = st.st_mtim.tv_nsec;
-  return true;
-}
+}  // namespace
 
 TimeStamp WallClock() {
   timespec ts{};
@@ -92,28 +47,12 @@ TimeStamp WallClock() {
   return TimeStamp{ts.tv_sec, ts.tv_nsec};
 }
 
-File File::CreateNew(const std::string& path, bool* exists) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  *exists = fd < 0 && errno == EEXIST;
-  return File(fd);
-}
-
-File File::OpenForReading(const std::string& path) {
-  File file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  // The name may have been swapped since it was listed: what counts is the
-  // file actually opened.
-  if (file.is_open() && (::fstat(static_cast<int>(file.handle_), &st) != 0 ||
-                         !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
-    file.Close();
-  }
-  return file;
-}
+// ---- File ----------------------------------------------------------------
 
 bool File::WriteAll(const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::write(static_cast<int>(handle_), p, size);
+    ssize_t n = ::write(Fd(handle_), p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -122,27 +61,198 @@ bool File::WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool File::Sync() { return ::fsync(static_cast<int>(handle_)) == 0; }
+bool File::Sync() { return ::fsync(Fd(handle_)) == 0; }
 
-bool File::Rewind() { return ::lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0; }
+bool File::Seek(uint64_t offset) {
+  return ::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool File::Truncate(uint64_t size) {
+  return ::ftruncate(Fd(handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool File::Size(uint64_t* size) {
+  struct stat st {};
+  if (::fstat(Fd(handle_), &st) != 0) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
 
 long File::Read(void* buf, size_t size) {
   for (;;) {
-    ssize_t n = ::read(static_cast<int>(handle_), buf, size);
+    ssize_t n = ::read(Fd(handle_), buf, size);
     if (n < 0 && errno == EINTR) continue;
     return static_cast<long>(n);
   }
 }
 
-bool File::TryLockExclusive() { return ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0; }
+bool File::TryLockExclusive() { return ::flock(Fd(handle_), LOCK_EX | LOCK_NB) == 0; }
 
 bool File::StillLinked() {
   struct stat st {};
-  return ::fstat(static_cast<int>(handle_), &st) == 0 && st.st_nlink > 0;
+  return ::fstat(Fd(handle_), &st) == 0 && st.st_nlink > 0;
 }
 
 void File::Close() {
-  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  if (handle_ != kClosed) ::close(Fd(handle_));
+  handle_ = kClosed;
+}
+
+// ---- Directory -------------------------------------------------------------
+
+Directory::Directory(Directory&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_) {
+  other.handle_ = kClosed;
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
+  Directory dir;
+  // A trailing separator would make the system resolve a link in the last
+  // component ("link/" is "link/."), whatever O_NOFOLLOW says.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == kPathSeparator) name.pop_back();
+  if (create) ::mkdir(name.c_str(), 0700);  // an existing one is fine
+  // O_NOFOLLOW: a symbolic link in the last component fails (ELOOP), and
+  // O_DIRECTORY anything else that is not a directory (ENOTDIR).
+  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *state = errno == ENOENT                      ? DirectoryState::kMissing
+             : errno == ELOOP || errno == ENOTDIR ? DirectoryState::kNotDirectory
+                                                  : DirectoryState::kFailed;
+    return dir;
+  }
+  struct stat st {};
+  *state = ::fstat(fd, &st) == 0 ? DirectoryStateOf(st) : DirectoryState::kFailed;
+  if (*state != DirectoryState::kUsable) {
+    ::close(fd);
+    return dir;
+  }
+  dir.path_ = path;
+  dir.handle_ = fd;
+  return dir;
+}
+
+std::string Directory::PathOf(std::string_view name) const {
+  std::string p = path_;
+  if (!p.empty() && p.back() != kPathSeparator) p += kPathSeparator;
+  p.append(name);
+  return p;
+}
+
+bool Directory::ChangeTime(TimeStamp* out) const {
+  struct stat st {};
+  // A removed directory has no links left: its files can no longer be made.
+  if (!is_open() || ::fstat(Fd(handle_), &st) != 0 || st.st_nlink == 0) return false;
+  out->sec = st.st_mtim.tv_sec;
+  out->nsec = st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool Directory::List(std::initializer_list<std::string_view> suffixes,
+                     std::vector<FileEntry>* out) const {
+  out->clear();
+  if (!is_open()) return false;
+  // A descriptor of its own: readdir moves its position, closedir closes it.
+  int fd = ::openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    bool wanted = false;
+    for (std::string_view s : suffixes) {
+      wanted = wanted || (name.size() > s.size() && name.substr(name.size() - s.size()) == s);
+    }
+    if (!wanted) continue;
+    struct stat st {};
+    // A file deleted between readdir and here is simply not listed.
+    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    out->push_back(FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), TrustOf(st)});
+  }
+  ::closedir(d);
+  return true;
+}
+
+File Directory::OpenFile(std::string_view name, Trust* trust, bool* gone) const {
+  *gone = false;
+  *trust = Trust::kOwn;
+  const std::string n = Name(name);
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::openat(Fd(handle_), n.c_str(), O_RDWR | flags);
+  // A file the user made read-only can still be read.
+  if (fd < 0 && errno == EACCES) fd = ::openat(Fd(handle_), n.c_str(), O_RDONLY | flags);
+  if (fd < 0) {
+    *gone = errno == ENOENT;
+    if (errno == ELOOP) *trust = Trust::kNotRegular;
+    return File();
+  }
+  File file(fd);
+  struct stat st {};
+  // The name may have been swapped since it was listed: what counts is the
+  // file actually opened.
+  *trust = ::fstat(fd, &st) == 0 ? TrustOf(st) : Trust::kNotRegular;
+  if (*trust != Trust::kOwn) file.Close();
+  return file;
+}
+
+File Directory::CreateNew(std::string_view name, bool* exists) const {
+  const std::string n = Name(name);
+  int fd =
+      ::openat(Fd(handle_), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  *exists = fd < 0 && errno == EEXIST;
+  return File(fd);
+}
+
+bool Directory::Remove(std::string_view name) const {
+  return ::unlinkat(Fd(handle_), Name(name).c_str(), 0) == 0;
+}
+
+bool Directory::RenameNoReplace(std::string_view from, std::string_view to, bool* exists) const {
+  *exists = false;
+  const std::string f = Name(from), t = Name(to);
+  const int fd = Fd(handle_);
+  if (::renameat2(fd, f.c_str(), fd, t.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) {
+    *exists = true;
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the no-replace rename: a hard link fails on an
+  // existing name just the same.
+  if (::linkat(fd, f.c_str(), fd, t.c_str(), 0) != 0) {
+    *exists = errno == EEXIST;
+    return false;
+  }
+  ::unlinkat(fd, f.c_str(), 0);
+  return true;
+}
+
+bool Directory::Sync() const { return is_open() && ::fsync(Fd(handle_)) == 0; }
+
+File Directory::TryLock() const {
+  if (!is_open()) return File();
+  // An open of its own: flock belongs to the open file, so the lock is
+  // exactly this File's, separate from every other open of the directory.
+  File lock(::openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lock.is_open() && !lock.TryLockExclusive()) lock.Close();
+  return lock;
+}
+
+void Directory::Close() {
+  if (handle_ != kClosed) ::close(Fd(handle_));
   handle_ = kClosed;
 }
 

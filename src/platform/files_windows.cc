@@ -1,9 +1,12 @@
 // Win32 implementation of the file primitives.
+//
+// Windows has no descriptor-relative file calls: the directory's handle is
+// held open and checked (a directory, not a reparse point), and names are
+// joined to its path. Folders are guarded by their access lists, not by an
+// owner and mode bits, so every file and folder counts as the user's own.
 #ifdef _WIN32
 
 #include <windows.h>
-
-#include <string_view>
 
 #include "platform/files.h"
 
@@ -15,6 +18,9 @@ namespace {
 // as on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The file whose lock is the directory's own (LockFileEx takes no folder).
+constexpr char kLockFileName[] = "cache.lock";
+
 // FILETIME counts 100 ns steps since 1601-01-01.
 constexpr int64_t kEpochDifference100ns = 116444736000000000LL;
 
@@ -25,77 +31,17 @@ TimeStamp FromFileTime(const FILETIME& ft) {
 }
 
 HANDLE Native(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+intptr_t Handle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
+
+bool DeletePending(HANDLE h) {
+  // A deleted file or folder that is still open keeps its name until the
+  // last handle closes, marked "delete pending".
+  FILE_STANDARD_INFO info;
+  return !::GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) ||
+         info.DeletePending;
+}
 
 }  // namespace
-
-bool MakeDirectory(const std::string& path) {
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return ::GetLastError() == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsOwnDirectory(const std::string& dir) {
-  // Windows guards a folder by its access list, not by an owner that must be
-  // this user: a folder the process can list is the user's to use. Reparse
-  // points (links) are not followed.
-  const DWORD attributes = ::GetFileAttributesA(dir.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
-bool ListFiles(const std::string& dir, const std::string& suffix, std::vector<FileEntry>* out) {
-  out->clear();
-  std::string pattern = dir;
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
-  // Every name is listed and the suffix tested here: the system's own pattern
-  // match also takes the short 8.3 names into account.
-  pattern += '*';
-  WIN32_FIND_DATAA found;
-  HANDLE h = ::FindFirstFileA(pattern.c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    std::string_view name(found.cFileName);
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
-      continue;
-    }
-    const uint64_t size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-    out->push_back(FileEntry{std::string(name), size});
-  } while (::FindNextFileA(h, &found));
-  ::FindClose(h);
-  return true;
-}
-
-bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
-
-bool SyncDirectory(const std::string& dir) {
-  // NTFS journals its directory entries: a rename or delete that returned
-  // is durable. Opening the folder only tells whether it is still there.
-  HANDLE h = ::CreateFileA(dir.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  ::CloseHandle(h);
-  return true;
-}
-
-bool RenameNoReplace(const std::string& from, const std::string& to, bool* exists) {
-  // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
-  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) {
-    *exists = false;
-    return true;
-  }
-  const DWORD err = ::GetLastError();
-  *exists = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
-  return false;
-}
-
-bool DirectoryChangeTime(const std::string& dir, TimeStamp* out) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExA(dir.c_str(), GetFileExInfoStandard, &data)) return false;
-  *out = FromFileTime(data.ftLastWriteTime);
-  return true;
-}
 
 TimeStamp WallClock() {
   FILETIME ft;
@@ -103,28 +49,7 @@ TimeStamp WallClock() {
   return FromFileTime(ft);
 }
 
-File File::CreateNew(const std::string& path, bool* exists) {
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD err = ::GetLastError();
-  *exists = h == INVALID_HANDLE_VALUE && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
-  return File(reinterpret_cast<intptr_t>(h));
-}
-
-File File::OpenForReading(const std::string& path) {
-  // The link itself is opened, never what it points at, and only a plain
-  // disk file is kept open.
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  File file(reinterpret_cast<intptr_t>(h));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (file.is_open() &&
-      (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)) {
-    file.Close();
-  }
-  return file;
-}
+// ---- File ----------------------------------------------------------------
 
 bool File::WriteAll(const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -140,9 +65,19 @@ bool File::WriteAll(const void* data, size_t size) {
 
 bool File::Sync() { return ::FlushFileBuffers(Native(handle_)) != 0; }
 
-bool File::Rewind() {
-  LARGE_INTEGER zero{};
-  return ::SetFilePointerEx(Native(handle_), zero, nullptr, FILE_BEGIN) != 0;
+bool File::Seek(uint64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(Native(handle_), at, nullptr, FILE_BEGIN) != 0;
+}
+
+bool File::Truncate(uint64_t size) { return Seek(size) && ::SetEndOfFile(Native(handle_)) != 0; }
+
+bool File::Size(uint64_t* size) {
+  LARGE_INTEGER s;
+  if (!::GetFileSizeEx(Native(handle_), &s)) return false;
+  *size = static_cast<uint64_t>(s.QuadPart);
+  return true;
 }
 
 long File::Read(void* buf, size_t size) {
@@ -159,15 +94,175 @@ bool File::TryLockExclusive() {
                       MAXDWORD, MAXDWORD, &at) != 0;
 }
 
-bool File::StillLinked() {
-  // A deleted file that is still open keeps its name until the last handle
-  // closes, marked "delete pending".
-  FILE_STANDARD_INFO info;
-  return ::GetFileInformationByHandleEx(Native(handle_), FileStandardInfo, &info, sizeof info) &&
-         !info.DeletePending;
-}
+bool File::StillLinked() { return !DeletePending(Native(handle_)); }
 
 void File::Close() {
+  if (handle_ != kClosed) ::CloseHandle(Native(handle_));
+  handle_ = kClosed;
+}
+
+// ---- Directory -------------------------------------------------------------
+
+Directory::Directory(Directory&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_) {
+  other.handle_ = kClosed;
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
+  Directory dir;
+  if (create) ::CreateDirectoryA(path.c_str(), nullptr);  // an existing one is fine
+  // The reparse point itself is opened, never what it points at.
+  HANDLE h = ::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
+                           nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    *state = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? DirectoryState::kMissing
+                                                                        : DirectoryState::kFailed;
+    return dir;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) {
+    *state = DirectoryState::kFailed;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A junction or symbolic link could send the files anywhere.
+    *state = DirectoryState::kNotDirectory;
+  } else {
+    *state = DirectoryState::kUsable;
+  }
+  if (*state != DirectoryState::kUsable) {
+    ::CloseHandle(h);
+    return dir;
+  }
+  dir.path_ = path;
+  dir.handle_ = Handle(h);
+  return dir;
+}
+
+std::string Directory::PathOf(std::string_view name) const {
+  std::string p = path_;
+  if (!p.empty() && p.back() != '\\' && p.back() != '/') p += kPathSeparator;
+  p.append(name);
+  return p;
+}
+
+bool Directory::ChangeTime(TimeStamp* out) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!is_open() || DeletePending(Native(handle_)) ||
+      !::GetFileInformationByHandle(Native(handle_), &info)) {
+    return false;
+  }
+  *out = FromFileTime(info.ftLastWriteTime);
+  return true;
+}
+
+bool Directory::List(std::initializer_list<std::string_view> suffixes,
+                     std::vector<FileEntry>* out) const {
+  out->clear();
+  if (!is_open()) return false;
+  // Every name is listed and the suffix tested here: the system's own pattern
+  // match also takes the short 8.3 names into account.
+  WIN32_FIND_DATAA found;
+  HANDLE h = ::FindFirstFileA(PathOf("*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    std::string_view name(found.cFileName);
+    bool wanted = false;
+    for (std::string_view s : suffixes) {
+      wanted = wanted || (name.size() > s.size() && name.substr(name.size() - s.size()) == s);
+    }
+    if (!wanted || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const uint64_t size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    const Trust trust = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                            ? Trust::kNotRegular
+                            : Trust::kOwn;
+    out->push_back(FileEntry{std::string(name), size, trust});
+  } while (::FindNextFileA(h, &found));
+  ::FindClose(h);
+  return true;
+}
+
+File Directory::OpenFile(std::string_view name, Trust* trust, bool* gone) const {
+  *gone = false;
+  *trust = Trust::kOwn;
+  const std::string path = PathOf(name);
+  // The link itself is opened, never what it points at, and only a plain
+  // disk file is kept open.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                           OPEN_EXISTING, flags, nullptr);
+  // A file the user made read-only can still be read.
+  if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    h = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
+                      nullptr);
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    *gone = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+    return File();
+  }
+  File file(Handle(h));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    *trust = Trust::kNotRegular;
+  } else if (info.nNumberOfLinks > 1) {
+    *trust = Trust::kManyLinks;
+  }
+  if (*trust != Trust::kOwn) file.Close();
+  return file;
+}
+
+File Directory::CreateNew(std::string_view name, bool* exists) const {
+  HANDLE h = ::CreateFileA(PathOf(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD err = ::GetLastError();
+  *exists = h == INVALID_HANDLE_VALUE && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
+  return File(Handle(h));
+}
+
+bool Directory::Remove(std::string_view name) const {
+  return ::DeleteFileA(PathOf(name).c_str()) != 0;
+}
+
+bool Directory::RenameNoReplace(std::string_view from, std::string_view to, bool* exists) const {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
+  if (::MoveFileExA(PathOf(from).c_str(), PathOf(to).c_str(), 0)) {
+    *exists = false;
+    return true;
+  }
+  const DWORD err = ::GetLastError();
+  *exists = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+  return false;
+}
+
+bool Directory::Sync() const {
+  // NTFS journals its directory entries: a rename or delete that returned
+  // is durable.
+  return is_open() && !DeletePending(Native(handle_));
+}
+
+File Directory::TryLock() const {
+  if (!is_open()) return File();
+  File lock(Handle(::CreateFileA(PathOf(kLockFileName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 kShareAll, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  if (lock.is_open() && !lock.TryLockExclusive()) lock.Close();
+  return lock;
+}
+
+void Directory::Close() {
   if (handle_ != kClosed) ::CloseHandle(Native(handle_));
   handle_ = kClosed;
 }

@@ -156,14 +156,14 @@ namespace {
 // A socket shut down here while the wait runs counts as ready: the next call
 // on it fails at once. Where the system's wait does not see that shutdown,
 // the wait goes in slices and asks between them.
-Wait WaitFor(SocketHandle s, bool read, int timeout_ms) {
+Wait WaitFor(SocketHandle s, bool read, bool write, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const bool sliced = sys::kShutdownCheckMs >= 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int left_ms = timeout_ms;  // negative: no limit
   for (;;) {
     const bool last = !sliced || (left_ms >= 0 && left_ms <= sys::kShutdownCheckMs);
-    sys::WaitSet set{s, read, !read};
+    sys::WaitSet set{s, read, write};
     const int rc = sys::WaitAny(&set, 1, last ? left_ms : sys::kShutdownCheckMs);
     if (rc != 0) return rc < 0 ? Wait::kError : Wait::kReady;
     if (sys::ShutDownHere(s)) return Wait::kReady;
@@ -177,8 +177,11 @@ Wait WaitFor(SocketHandle s, bool read, int timeout_ms) {
 
 }  // namespace
 
-Wait WaitReadable(SocketHandle s, int timeout_ms) { return WaitFor(s, true, timeout_ms); }
-Wait WaitWritable(SocketHandle s, int timeout_ms) { return WaitFor(s, false, timeout_ms); }
+Wait WaitReadable(SocketHandle s, int timeout_ms) { return WaitFor(s, true, false, timeout_ms); }
+Wait WaitWritable(SocketHandle s, int timeout_ms) { return WaitFor(s, false, true, timeout_ms); }
+Wait WaitReadableOrWritable(SocketHandle s, int timeout_ms) {
+  return WaitFor(s, true, true, timeout_ms);
+}
 
 // ---------------------------------------------------------------------------
 // The client side

@@ -65,6 +65,9 @@ enum class Wait { kReady, kTimeout, kError };
 // Waits until the socket can be read (or written) for at most timeout_ms.
 Wait WaitReadable(SocketHandle s, int timeout_ms);
 Wait WaitWritable(SocketHandle s, int timeout_ms);
+// Waits until the socket can be read or written, whichever comes first; the
+// next calls tell which.
+Wait WaitReadableOrWritable(SocketHandle s, int timeout_ms);
 // One receive/send call that never blocks. Returns bytes moved, 0 for an
 // orderly close on receive, -1 on error (last error set; WouldBlock() tells
 // that nothing could move yet). Sending never raises SIGPIPE.

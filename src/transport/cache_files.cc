@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "VornProxyApi.h"
 #include "base/log.h"
@@ -29,44 +30,98 @@ bool Settled(const platform::TimeStamp& change, const platform::TimeStamp& now) 
 }
 
 // How many numbers a spill tries when others are taken (another proxy in the
-// same directory) before it gives up.
+// same directory) before it gives up; and how many names beside a file hold
+// what is set aside of it.
 constexpr int kMaxNumberProbes = 10000;
+constexpr int kMaxAsideProbes = 100;
 
-// A file is written under "<number>.cache.part" and renamed when whole; one
-// that fails the check is renamed to "<number>.cache.bad". Neither name is a
+// A file is written under "<number>.cache.part" and renamed when whole; what
+// cannot be replayed is renamed to "<number>.cache.bad". Neither name is a
 // cache file's.
 constexpr char kPartSuffix[] = ".part";
+constexpr char kPartName[] = ".cache.part";
 constexpr char kBadSuffix[] = ".bad";
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  std::string path = dir;
-  if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
-  return path + name;
+// The size of the buffer the purge checks files through.
+constexpr uint32_t kCheckChunkSize = 24000;
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
+
+// A file whose bytes stop inside a packet: the process or the machine died
+// while it was written.
+bool IsCut(const char* fault) {
+  // Compared as texts: two uses of one literal need not share an address.
+  return std::strcmp(fault, CachePacketCheck::kCutInBody) == 0 ||
+         std::strcmp(fault, CachePacketCheck::kCutInHeader) == 0;
+}
+
+// A packet without the protocol mark where a packet should start.
+bool IsUnmarked(const char* fault) { return std::strcmp(fault, CachePacketCheck::kNoMark) == 0; }
+
+// True when everything from `from` to the end of the file is zero bytes: a
+// file whose size reached the disk before its last bytes did.
+bool ZerosFrom(platform::File& in, uint64_t from, uint8_t* chunk, uint32_t chunk_size) {
+  if (!in.Seek(from)) return false;
+  for (;;) {
+    long n = in.Read(chunk, chunk_size);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (long i = 0; i < n; ++i) {
+      if (chunk[i] != 0) return false;
+    }
+  }
+}
+
+const char* const kSkipText[] = {
+    "belong to another user: left alone",       "are not regular files (links, pipes): left alone",
+    "are open to group or others: set aside",   "have more than one name (hard links): set aside",
+    "are larger than a send buffer: set aside",
+};
 
 }  // namespace
 
-std::string CacheFilePath(const std::string& dir, uint32_t number) {
+std::string CacheFileName(uint32_t number) {
   char name[32];
   // Signed decimal text, as the names have always been written.
   std::snprintf(name, sizeof name, "%d%s", static_cast<int32_t>(number), kCacheFileSuffix);
-  return JoinPath(dir, name);
+  return name;
+}
+
+std::string CacheFilePath(const std::string& dir, uint32_t number) {
+  std::string path = dir;
+  if (!path.empty() && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
+  return path + CacheFileName(number);
 }
 
 CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)
-    : dir_(std::move(dir)),
+    : path_(std::move(dir)),
       cap_bytes_(uint64_t{cap_mib} * kBytesPerMiB),
       next_number_(first_number) {}
 
-bool CacheFiles::UsableDirectory() {
-  if (platform::IsOwnDirectory(dir_)) return true;
-  // A missing directory simply holds nothing. One of another user (or a
-  // file in its place) is outside input nobody vouches for: its files are
-  // neither replayed nor written.
-  platform::TimeStamp exists;
-  if (!reported_dir_ && platform::DirectoryChangeTime(dir_, &exists)) {
-    reported_dir_ = true;
-    LogMessage("cache directory %s is not a directory of this user: not used\n", dir_.c_str());
+bool CacheFiles::UsableDirectory(bool create) {
+  platform::TimeStamp there;
+  if (dir_.ChangeTime(&there)) return true;
+  // Not opened yet, or removed since: opened (again) by its path, never
+  // through a link, and checked on what was opened. The old handle goes
+  // first: on Windows a removed folder keeps its name while it is open.
+  dir_.Close();
+  platform::DirectoryState state = platform::DirectoryState::kMissing;
+  dir_ = platform::Directory::Open(path_, create, &state);
+  if (dir_.is_open()) {
+    reported_state_ = state;
+    return true;
+  }
+  // A missing directory simply holds nothing. Any other is outside input
+  // nobody vouches for: its files are neither replayed nor written, so the
+  // key works as without a cache and a write that finds no room is refused.
+  if (state != platform::DirectoryState::kMissing && state != reported_state_) {
+    reported_state_ = state;
+    LogMessage(
+        "cache directory %s %s: not used (nothing is replayed from it, and a write that cannot be "
+        "kept in memory is refused with -1010)\n",
+        path_.c_str(), platform::DescribeDirectoryState(state));
   }
   return false;
 }
@@ -74,26 +129,102 @@ bool CacheFiles::UsableDirectory() {
 std::vector<CacheFile> CacheFiles::List() {
   ++listings_;
   std::vector<CacheFile> files;
-  if (!UsableDirectory()) return files;
+  if (!UsableDirectory(false)) return files;
   std::vector<platform::FileEntry> entries;
-  platform::ListFiles(dir_, kCacheFileSuffix, &entries);
+  dir_.List({kCacheFileSuffix, kPartName}, &entries);
   files.reserve(entries.size());
+  size_t skipped[kSkipKinds] = {};
   for (const platform::FileEntry& e : entries) {
-    uint32_t number = 0;
-    if (!ParseCacheFileName(e.name, &number) || left_alone_.count(number) != 0) continue;
-    std::string path = JoinPath(dir_, e.name);
-    if (e.foreign) {
-      // Another user's bytes are never sent under this user's login.
-      if (reported_.insert(number).second) {
-        LogMessage("cache file %s belongs to another user: not replayed\n", path.c_str());
-      }
+    CacheFile f;
+    if (EndsWith(e.name, kPartName)) {
+      if (TakeOverPart(e, &f)) files.push_back(std::move(f));
       continue;
     }
-    files.push_back(CacheFile{number, e.size, std::move(path)});
+    if (!ParseCacheFileName(e.name, &f.number) || left_alone_.count(f.number) != 0) continue;
+    f.size = e.size;
+    f.name = e.name;
+    switch (e.trust) {
+      case platform::Trust::kOwn:
+        // More than a spill ever writes: never replayable, and it must not
+        // count against the cap (the purge would delete good files for it).
+        if (f.size > kMaxCacheFileSize) {
+          ++skipped[kSkipOversized];
+          SetAside(f);
+        } else {
+          files.push_back(std::move(f));
+        }
+        break;
+      case platform::Trust::kOtherUser:
+        // Another user's bytes are never sent under this user's login.
+        ++skipped[kSkipOtherUser];
+        break;
+      case platform::Trust::kNotRegular:
+        ++skipped[kSkipNotRegular];
+        break;
+      case platform::Trust::kOpenToOthers:
+        // Others may have written it, or may hold its lock: never sent.
+        ++skipped[kSkipOpenToOthers];
+        SetAside(f);
+        break;
+      case platform::Trust::kManyLinks:
+        ++skipped[kSkipManyLinks];
+        SetAside(f);
+        break;
+    }
   }
+  ReportSkipped(skipped);
   std::sort(files.begin(), files.end(),
             [](const CacheFile& a, const CacheFile& b) { return a.number < b.number; });
   return files;
+}
+
+void CacheFiles::ReportSkipped(const size_t (&counts)[kSkipKinds]) {
+  // Once per kind, however many there are and however often they are seen.
+  for (int kind = 0; kind < kSkipKinds; ++kind) {
+    if (counts[kind] == 0 || reported_skip_[kind]) continue;
+    reported_skip_[kind] = true;
+    LogMessage("cache directory %s: %llu cache files %s\n", path_.c_str(),
+               static_cast<unsigned long long>(counts[kind]), kSkipText[kind]);
+  }
+}
+
+bool CacheFiles::TakeOverPart(const platform::FileEntry& entry, CacheFile* taken) {
+  uint32_t number = 0;
+  std::string_view cache_name(entry.name.data(), entry.name.size() - std::strlen(kPartSuffix));
+  if (entry.trust != platform::Trust::kOwn || !ParseCacheFileName(cache_name, &number)) {
+    return false;
+  }
+  // A writer holds the lock from creating its part file until it has renamed
+  // it: one that nobody holds was left by a writer that died.
+  platform::Trust trust;
+  bool gone = false;
+  platform::File part = dir_.OpenFile(entry.name, &trust, &gone);
+  uint64_t size = 0;
+  if (!part.is_open() || !part.TryLockExclusive() || !part.StillLinked() || !part.Size(&size)) {
+    return false;
+  }
+  // Empty: its writer died before writing, or has just created it and not
+  // yet locked it (it then finds its file gone and takes the next number).
+  if (size == 0) {
+    if (dir_.Remove(entry.name)) dir_.Sync();
+    return false;
+  }
+  // Its writer's earlier files carry lower numbers, so any free number from
+  // its own on keeps them in order. Renamed while locked: whole packets or
+  // not, the replay's check sees to it.
+  for (int probe = 0; probe < kMaxNumberProbes; ++probe) {
+    const std::string name = CacheFileName(number + static_cast<uint32_t>(probe));
+    bool exists = false;
+    if (dir_.RenameNoReplace(entry.name, name, &exists)) {
+      dir_.Sync();
+      LogMessage("cache file in progress %s was left by a writer that ended: replayed as %s\n",
+                 dir_.PathOf(entry.name).c_str(), name.c_str());
+      *taken = CacheFile{number + static_cast<uint32_t>(probe), size, name};
+      return true;
+    }
+    if (!exists) return false;
+  }
+  return false;
 }
 
 std::vector<CacheFile> CacheFiles::ListAndRecount() {
@@ -104,8 +235,7 @@ std::vector<CacheFile> CacheFiles::ListAndRecount() {
 }
 
 void CacheFiles::StartupScan() {
-  platform::MakeDirectory(dir_);
-  if (UsableDirectory()) RemoveStaleParts();
+  UsableDirectory(true);
   std::vector<CacheFile> files = ListAndRecount();
   // Files an earlier run wrote faster than one a second can carry numbers
   // above our construction time; ours must come after them.
@@ -114,23 +244,6 @@ void CacheFiles::StartupScan() {
   }
   recent_ = false;
   settled_ = false;
-}
-
-void CacheFiles::RemoveStaleParts() {
-  std::vector<platform::FileEntry> entries;
-  platform::ListFiles(dir_, std::string(kCacheFileSuffix) + kPartSuffix, &entries);
-  bool removed = false;
-  for (const platform::FileEntry& e : entries) {
-    uint32_t number = 0;
-    std::string_view cache_name(e.name.data(), e.name.size() - std::strlen(kPartSuffix));
-    if (e.foreign || !ParseCacheFileName(cache_name, &number)) continue;
-    // A writer holds the lock from creating its part file until it has
-    // renamed it: one that nobody holds was left by a writer that died.
-    std::string path = JoinPath(dir_, e.name);
-    platform::File part = OpenLocked(path);
-    if (part.is_open() && platform::RemoveFile(path)) removed = true;
-  }
-  if (removed) platform::SyncDirectory(dir_);
 }
 
 bool CacheFiles::AnyFile() {
@@ -142,7 +255,7 @@ bool CacheFiles::AnyFile() {
   recent_ = true;
   last_look_ = now;
   platform::TimeStamp stamp;
-  if (!platform::DirectoryChangeTime(dir_, &stamp)) {
+  if (!UsableDirectory(false) || !dir_.ChangeTime(&stamp)) {
     settled_ = false;
     present_ = false;  // no directory, no files
     return present_;
@@ -164,29 +277,31 @@ bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
   if (!WriteNumberedFile(data, size, &written)) return false;
   recent_ = false;
   bytes_cached_ += size;
+  known_whole_[written] = size;
   // The cap is enforced only while disconnected: while connected the replay
   // is emptying the directory.
   if (disconnected) PurgeToCap(written);
   return true;
 }
 
-platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* path) {
-  *path = CacheFilePath(dir_, number) + kPartSuffix;
+platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* name) {
+  *name = CacheFileName(number) + kPartSuffix;
   bool exists = false;
-  platform::File file = platform::File::CreateNew(*path, &exists);
-  // Locked at once, so that no start-up scan takes it for a dead writer's
-  // leftover. A scan that got in first removes it: the next number then.
+  platform::File file = dir_.CreateNew(*name, &exists);
+  // Locked at once, so that no listing takes it for a dead writer's
+  // leftover. One that got in first removes it (it is empty): the next
+  // number then.
   if (file.is_open() && (!file.TryLockExclusive() || !file.StillLinked())) {
     file.Close();
     exists = true;
   }
-  if (!file.is_open() && !exists) path->clear();
+  if (!file.is_open() && !exists) name->clear();
   return file;
 }
 
 bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number) {
   // The directory may have been removed since connect: it is made again.
-  if (!platform::MakeDirectory(dir_) || !UsableDirectory()) return false;
+  if (!UsableDirectory(true)) return false;
   // The bytes go to a temporary name first (not matching "*.cache"), so no
   // replayer ever sees a half-written file.
   std::string temp;
@@ -199,89 +314,223 @@ bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t*
   // On disk before it gets its name: a power loss must not leave a cache
   // file of zeros or cut short.
   if (!file.WriteAll(data, size) || !file.Sync()) {
-    platform::RemoveFile(temp);
+    dir_.Remove(temp);
     return false;
   }
   // A number already in use is never replaced: the next free one is taken.
   // The lock is held through the rename, until `file` closes.
   for (int probe = 0; probe < kMaxNumberProbes; ++probe, ++next_number_) {
     bool exists = false;
-    if (platform::RenameNoReplace(temp, CacheFilePath(dir_, next_number_), &exists)) {
+    if (dir_.RenameNoReplace(temp, CacheFileName(next_number_), &exists)) {
       *number = next_number_++;
-      platform::SyncDirectory(dir_);
+      dir_.Sync();
       return true;
     }
     if (!exists) break;
   }
-  platform::RemoveFile(temp);
+  dir_.Remove(temp);
   return false;
 }
 
 void CacheFiles::PurgeToCap(uint32_t keep) {
-  // Every cache file in the directory counts, whichever proxy wrote it. The
-  // file just written holds the newest writes and stays, so the directory
-  // holds at most the cap and one send buffer.
   std::vector<CacheFile> files = ListAndRecount();
+  // Files replayed or deleted by others since are forgotten here.
+  std::map<uint32_t, uint64_t> still_there;
+  for (const CacheFile& f : files) {
+    auto it = known_whole_.find(f.number);
+    if (it != known_whole_.end()) still_there.insert(*it);
+  }
+  known_whole_.swap(still_there);
+  if (bytes_cached_ < cap_bytes_) return;
+  // Every replayable cache file in the directory counts, whichever proxy
+  // wrote it. One that can never be replayed is set aside instead: counted,
+  // it would make the purge delete good files. Each is read once.
+  std::unique_ptr<uint8_t[]> chunk;
+  uint64_t total = 0;
+  for (CacheFile& f : files) {
+    auto known = known_whole_.find(f.number);
+    if (known == known_whole_.end() || known->second != f.size) {
+      if (!chunk) chunk.reset(new uint8_t[kCheckChunkSize]);
+      Opened opened = Opened::kWait;
+      OpenChecked(&f, chunk.get(), kCheckChunkSize, &opened);
+      // Gone or set aside: it counts no more. One locked by a replayer is
+      // on its way to the server and counts as it is.
+      if (opened == Opened::kGone || opened == Opened::kSetAside) f.size = 0;
+    }
+    total += f.size;
+  }
+  bytes_cached_ = total;
+  // The file just written holds the newest writes and stays, so the
+  // directory holds at most the cap and one send buffer.
   bool removed = false;
   for (const CacheFile& f : files) {
     if (bytes_cached_ < cap_bytes_) break;
-    if (f.number == keep) continue;
+    if (f.number == keep || f.size == 0) continue;
     // A file locked by a replayer is on its way to the server: the next one.
-    platform::File held = OpenLocked(f.path);
-    if (held.is_open() && platform::RemoveFile(f.path)) {
+    platform::Trust trust;
+    bool gone = false;
+    platform::File held = dir_.OpenFile(f.name, &trust, &gone);
+    if (held.is_open() && held.TryLockExclusive() && held.StillLinked() && dir_.Remove(f.name)) {
       Forget(f);
       removed = true;
     }
   }
-  if (removed) platform::SyncDirectory(dir_);
+  if (removed) dir_.Sync();
 }
 
 void CacheFiles::Forget(const CacheFile& file) {
   bytes_cached_ -= std::min(bytes_cached_, file.size);
+  known_whole_.erase(file.number);
   recent_ = false;
 }
 
-platform::File CacheFiles::OpenLocked(const std::string& path) {
-  platform::File f = platform::File::OpenForReading(path);
-  if (f.is_open() && (!f.TryLockExclusive() || !f.StillLinked())) f.Close();
-  return f;
+bool CacheFiles::BeginReplay(std::vector<CacheFile>* files) {
+  files->clear();
+  if (!UsableDirectory(false)) return false;
+  // Another replayer has the turn: were this one to go on with newer files,
+  // the two would send one key's files side by side, out of order.
+  replay_lock_ = dir_.TryLock();
+  if (!replay_lock_.is_open()) return false;
+  // Listed under the lock: no other replayer deletes files meanwhile.
+  *files = ListAndRecount();
+  if (files->empty()) EndReplay();
+  return !files->empty();
 }
 
-platform::File CacheFiles::OpenForReplay(const CacheFile& file, uint8_t* chunk,
-                                         uint32_t chunk_size) {
-  platform::File in = OpenLocked(file.path);
+void CacheFiles::EndReplay() { replay_lock_.Close(); }
+
+platform::File CacheFiles::OpenLocked(CacheFile* file, Opened* opened) {
+  platform::Trust trust = platform::Trust::kOwn;
+  bool gone = false;
+  platform::File in = dir_.OpenFile(file->name, &trust, &gone);
+  *opened = Opened::kReady;
+  if (!in.is_open() && (gone || trust == platform::Trust::kOtherUser)) {
+    // Gone since the listing (replayed and deleted by another replayer), or
+    // swapped for another user's file, which is left alone.
+    if (!gone) left_alone_.insert(file->number);
+    *opened = Opened::kGone;
+  } else if (!in.is_open() && trust != platform::Trust::kOwn) {
+    // Swapped since the listing for a link, a file open to others, ...
+    SetAside(*file);
+    Forget(*file);
+    LogMessage("cache file %s changed since it was listed: set aside\n",
+               dir_.PathOf(file->name).c_str());
+    *opened = Opened::kSetAside;
+  } else if (!in.is_open() || !in.TryLockExclusive()) {
+    // Unreadable for now, or locked by a purge or a replayer.
+    *opened = Opened::kWait;
+  } else if (!in.StillLinked()) {
+    *opened = Opened::kGone;
+  }
+  if (*opened != Opened::kReady) in.Close();
+  return in;
+}
+
+platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size,
+                                       Opened* opened) {
+  platform::File in = OpenLocked(file, opened);
   if (!in.is_open()) return in;
   CachePacketCheck check;
   for (;;) {
     long n = in.Read(chunk, chunk_size);
     if (n < 0) {
-      in.Close();  // unreadable for now: a later pass tries again
+      *opened = Opened::kWait;  // unreadable for now: a later pass tries again
+      in.Close();
       return in;
     }
     if (n == 0 || !check.Feed(chunk, static_cast<uint64_t>(n))) break;
   }
-  if (check.Finish() && in.Rewind()) return in;
-  // Renamed while still locked, so no other replayer sends it meanwhile.
-  if (check.fault() != nullptr) SetAside(file, check.fault());
+  bool whole = check.Finish();
+  // Cut short: the whole packets before the cut stay, the tail goes aside.
+  if (!whole && check.good_bytes() > 0 &&
+      (IsCut(check.fault()) ||
+       (IsUnmarked(check.fault()) && ZerosFrom(in, check.good_bytes(), chunk, chunk_size))) &&
+      SetAsideTornTail(in, file, check.good_bytes(), chunk, chunk_size)) {
+    whole = true;
+  }
+  if (whole && in.Rewind()) {
+    known_whole_[file->number] = file->size;
+    return in;
+  }
+  *opened = whole ? Opened::kWait : Opened::kSetAside;
+  if (!whole) {
+    // Renamed while still locked, so no other replayer sends it meanwhile.
+    std::string aside = SetAside(*file);
+    Forget(*file);
+    LogMessage("cache file %s is not whole packets of streamed writes (%s): %s%s\n",
+               dir_.PathOf(file->name).c_str(), check.fault(),
+               aside.empty() ? "skipped" : "set aside as ",
+               aside.empty() ? "" : dir_.PathOf(aside).c_str());
+  }
   in.Close();
   return in;
 }
 
-void CacheFiles::SetAside(const CacheFile& file, const char* fault) {
-  std::string aside = file.path + kBadSuffix;
-  bool exists = false;
-  bool moved = platform::RenameNoReplace(file.path, aside, &exists);
+bool CacheFiles::SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole,
+                                  uint8_t* chunk, uint32_t chunk_size) {
+  std::string aside;
+  platform::File tail = CreateAside(*file, &aside);
+  uint64_t size = 0;
+  if (!tail.is_open() || !in.Size(&size) || !in.Seek(whole)) return false;
+  // The tail is kept (synced) before the file is cut, so a crash between the
+  // two loses nothing: the file is cut again, beside a second copy.
+  bool copied = true;
+  for (long n; copied && (n = in.Read(chunk, chunk_size)) != 0;) {
+    copied = n > 0 && tail.WriteAll(chunk, static_cast<size_t>(n));
+  }
+  if (!copied || !tail.Sync() || !in.Truncate(whole) || !in.Sync()) {
+    tail.Close();
+    dir_.Remove(aside);
+    return false;
+  }
+  dir_.Sync();
+  LogMessage(
+      "cache file %s ends inside a packet: its first %llu bytes (whole packets) are replayed, the "
+      "torn tail of %llu bytes is set aside as %s\n",
+      dir_.PathOf(file->name).c_str(), static_cast<unsigned long long>(whole),
+      static_cast<unsigned long long>(size - whole), dir_.PathOf(aside).c_str());
+  bytes_cached_ -= std::min(bytes_cached_, file->size - std::min(file->size, whole));
+  file->size = whole;
+  return true;
+}
+
+platform::File CacheFiles::CreateAside(const CacheFile& file, std::string* name) {
+  for (int k = 0; k < kMaxAsideProbes; ++k) {
+    *name = file.name + kBadSuffix + (k == 0 ? "" : "." + std::to_string(k));
+    bool exists = false;
+    platform::File f = dir_.CreateNew(*name, &exists);
+    if (f.is_open() || !exists) return f;
+  }
+  return platform::File();
+}
+
+std::string CacheFiles::SetAside(const CacheFile& file) {
+  for (int k = 0; k < kMaxAsideProbes; ++k) {
+    std::string aside = file.name + kBadSuffix + (k == 0 ? "" : "." + std::to_string(k));
+    bool exists = false;
+    if (dir_.RenameNoReplace(file.name, aside, &exists)) {
+      known_whole_.erase(file.number);
+      recent_ = false;
+      return aside;
+    }
+    if (!exists) break;
+  }
   // Not renamed: this object still never sends it, nor lets it hold writes back.
-  if (!moved) left_alone_.insert(file.number);
-  LogMessage("cache file %s is not whole packets of streamed writes (%s): %s%s\n",
-             file.path.c_str(), fault, moved ? "set aside as " : "skipped",
-             moved ? aside.c_str() : "");
-  Forget(file);
+  left_alone_.insert(file.number);
+  return std::string();
+}
+
+platform::File CacheFiles::OpenForReplay(CacheFile* file, uint8_t* chunk, uint32_t chunk_size,
+                                         bool* wait) {
+  Opened opened = Opened::kWait;
+  platform::File in = OpenChecked(file, chunk, chunk_size, &opened);
+  *wait = opened == Opened::kWait;
+  return in;
 }
 
 void CacheFiles::MarkDelivered(const CacheFile& file) {
-  if (platform::RemoveFile(file.path)) {
-    platform::SyncDirectory(dir_);
+  if (dir_.Remove(file.name)) {
+    dir_.Sync();
   } else {
     left_alone_.insert(file.number);
   }

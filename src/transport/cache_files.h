@@ -7,25 +7,28 @@
 // own. Its name is the file's number as signed decimal text plus ".cache"
 // ("1718000000.cache"); numbers count up from the proxy's construction time.
 // Files are ordered by their number (as an unsigned 32-bit value), never by
-// directory order. A file that is not whole packets of streamed writes is
-// never sent: it is renamed aside to "<number>.cache.bad" and reported
-// through the library log. docs/cache_files.md describes the whole design.
+// directory order. What cannot be replayed is never sent: it is renamed aside
+// to "<number>.cache.bad" and reported through the library log; a file cut
+// short inside a packet keeps its whole packets and only the torn tail goes
+// aside. docs/cache_files.md describes the whole design.
 //
 // A file store only: it lists, spills, opens for replay, marks delivered and
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
 // and the cache-file test from the streamed writes, the replay of one file
-// from the background thread), so one proxy never mixes replayed bytes with any
-// other traffic. Other proxies
-// and processes may share the directory: files appear whole (written under a
-// locked temporary name, synced, then renamed without replacing), a number in
-// use is never overwritten, a file being replayed is locked against a second
-// replayer, and the cap counts every cache file in the directory. Only the
-// user's own files in the user's own directory are used; files of another
-// user and symbolic links are left alone (and reported once).
+// from the background thread), so one proxy never mixes replayed bytes with
+// any other traffic. Other proxies and processes may share the directory:
+// files appear whole (written under a locked temporary name, synced, then
+// renamed without replacing), a number in use is never overwritten, one
+// replayer at a time holds the directory's replay lock and sends its files in
+// number order, and the cap counts every replayable cache file in the
+// directory. The directory is opened once, never through a link, and used
+// only when it is the user's own and closed to others; only the user's own
+// private files in it are used.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -43,6 +46,9 @@ inline constexpr uint64_t kBytesPerMiB = 1048576;
 // look is a system call, which would cost a small streamed write some 15%.
 inline constexpr std::chrono::milliseconds kRecheckInterval{10};
 
+// The name of cache file `number`: "<number>.cache", the number as signed
+// decimal text.
+std::string CacheFileName(uint32_t number);
 // The path of cache file `number` in `dir`: "<dir>/<number>.cache", without
 // doubling a separator that ends `dir`.
 std::string CacheFilePath(const std::string& dir, uint32_t number);
@@ -50,18 +56,18 @@ std::string CacheFilePath(const std::string& dir, uint32_t number);
 struct CacheFile {
   uint32_t number = 0;
   uint64_t size = 0;
-  std::string path;
+  std::string name;  // within the directory
 };
 
 class CacheFiles {
  public:
   CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number);
 
-  // At connect: creates the directory (one level, mode 0700), removes the
-  // temporary files of writers that died before renaming them (no process
-  // holds their lock), sets the bytes cached to the total size of the files
-  // found and moves the next number above the highest one found, so new files
-  // are replayed after older ones.
+  // At connect: opens the directory (creating one level, mode 0700), takes
+  // over the files in progress of writers that died (see List), sets the
+  // bytes cached to the total size of the files found and moves the next
+  // number above the highest one found, so new files are replayed after
+  // older ones.
   void StartupScan();
 
   // The cache-file test: true when any cache file waits in the directory.
@@ -82,13 +88,23 @@ class CacheFiles {
   // cached from what is found.
   std::vector<CacheFile> ListAndRecount();
 
-  // Opens a listed file for replay, locked against a second replayer, and
-  // checks that it is whole packets of streamed writes, reading it through
-  // `chunk`; the file is left at its first byte. Not open when it is gone or
-  // unreadable for now, or another proxy on the same directory is replaying
-  // it (or has replayed and deleted it since the listing): a later pass looks
-  // again. Not open either when it failed the check: it is then set aside.
-  platform::File OpenForReplay(const CacheFile& file, uint8_t* chunk, uint32_t chunk_size);
+  // The replay turn. One replayer at a time sends the files of a directory,
+  // so files go strictly in number order even when several proxies share
+  // it: takes the directory's replay lock and lists the files (in number
+  // order) into *files. False when there is nothing to replay or another
+  // replayer has the turn (this pass ends; a later one tries again). The
+  // lock ends with EndReplay, or with the process.
+  bool BeginReplay(std::vector<CacheFile>* files);
+  void EndReplay();
+
+  // Opens a listed file for replay, locked, and checks that it is whole
+  // packets of streamed writes, reading it through `chunk`; the file is left
+  // at its first byte. A file cut short inside a packet keeps its whole
+  // packets: the torn tail is set aside and file->size becomes theirs. Not
+  // open when it is gone, when it failed a check (it is then set aside), or
+  // when it must be waited for (*wait set: it cannot be opened or locked
+  // now; the files after it must wait too).
+  platform::File OpenForReplay(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, bool* wait);
   // After the server confirmed a replayed file: deletes it, while it is still
   // locked so that no other replayer picks it up between. A file that cannot
   // be deleted is remembered as delivered, so that it is neither sent again
@@ -97,31 +113,68 @@ class CacheFiles {
 
   uint64_t bytes_cached() const { return bytes_cached_; }
   uint32_t next_number() const { return next_number_; }
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return path_; }
   // How often the directory has been listed: lets tests and benchmarks see
   // that the cache-file test does not list it on every write.
   uint64_t listings() const { return listings_; }
 
  private:
+  // Why a listed entry is passed over; each kind is reported once with a count.
+  enum Skip {
+    kSkipOtherUser,
+    kSkipNotRegular,
+    kSkipOpenToOthers,
+    kSkipManyLinks,
+    kSkipOversized,
+    kSkipKinds
+  };
+  // What opening a file for a check found.
+  enum class Opened { kReady, kGone, kSetAside, kWait };
+
+  // The cache files, in number order; what cannot be trusted or replayed is
+  // set aside or left alone, and the files in progress of dead writers are
+  // taken over as cache files.
   std::vector<CacheFile> List();
-  // True when the directory is the user's own; reports it once otherwise.
-  bool UsableDirectory();
-  platform::File CreateLockedPart(uint32_t number, std::string* path);
+  // True when the directory is open and still there, opening it (and, with
+  // `create`, making it) when not; reports a refused directory once.
+  bool UsableDirectory(bool create);
+  void ReportSkipped(const size_t (&counts)[kSkipKinds]);
+  // A file in progress whose writer died (nobody holds its lock): renamed to
+  // a cache file of its number or the next free one above. True with *taken
+  // set when it now waits as a cache file.
+  bool TakeOverPart(const platform::FileEntry& entry, CacheFile* taken);
+
+  platform::File CreateLockedPart(uint32_t number, std::string* name);
   // Writes a new file; *number is the number it got.
   bool WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number);
-  void RemoveStaleParts();
-  // Deletes the oldest files, all but `keep`, until the directory is under the cap.
+  // Makes sure every listed file can be replayed (checking the ones not
+  // known yet), then deletes the oldest, all but `keep`, until the
+  // directory is under the cap.
   void PurgeToCap(uint32_t keep);
-  // Opens a file of the directory locked, as a replayer or a purge needs it.
-  platform::File OpenLocked(const std::string& path);
-  void SetAside(const CacheFile& file, const char* fault);
+  // Opens a file and takes its lock; *opened says why not when it is not open.
+  platform::File OpenLocked(CacheFile* file, Opened* opened);
+  // Opens a file locked and checks it; see OpenForReplay.
+  platform::File OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, Opened* opened);
+  // Moves the bytes after `whole` (the whole packets) to a file set aside
+  // and cuts the file there. False when that cannot be done.
+  bool SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole, uint8_t* chunk,
+                        uint32_t chunk_size);
+  // Renames a file to "<name>.bad" (or "<name>.bad.<k>" when that is taken);
+  // one that cannot be renamed is left alone by this object from then on.
+  // The name given, or empty.
+  std::string SetAside(const CacheFile& file);
+  // A new file beside `file` to hold what is set aside of it; *name is its name.
+  platform::File CreateAside(const CacheFile& file, std::string* name);
   void Forget(const CacheFile& file);
 
-  const std::string dir_;
+  const std::string path_;
+  platform::Directory dir_;
+  platform::DirectoryState reported_state_ = platform::DirectoryState::kUsable;
   const uint64_t cap_bytes_;  // 64 bits: a cap of 4096 MiB or more must not wrap
   uint32_t next_number_;
   uint64_t bytes_cached_ = 0;
   uint64_t listings_ = 0;
+  platform::File replay_lock_;
 
   // The cache-file test's memory: whether files were found, when the
   // directory was last looked at (`recent_` is cleared by our own changes),
@@ -133,14 +186,16 @@ class CacheFiles {
   bool settled_ = false;
   platform::TimeStamp stamp_;
 
-  // Files that were delivered but could not be deleted, or failed the check
-  // but could not be renamed aside: never sent again, and they do not hold
-  // back streamed writes.
+  // Files that were delivered but could not be deleted, or could not be
+  // renamed aside: never sent again, and they do not hold back streamed
+  // writes.
   std::set<uint32_t> left_alone_;
-  // Files of another user already reported, and whether a foreign directory
-  // has been: each is reported once.
-  std::set<uint32_t> reported_;
-  bool reported_dir_ = false;
+  // Files known to be whole packets of streamed writes (written here, or
+  // checked), by number, with the size they had then: the purge reads each
+  // file at most once.
+  std::map<uint32_t, uint64_t> known_whole_;
+  // The kinds of skipped entries reported so far.
+  bool reported_skip_[kSkipKinds] = {};
 };
 
 }  // namespace vorn

@@ -68,6 +68,11 @@ inline bool IsStreamedWriteCommand(uint8_t code) {
 // to the call before it), or a packet length that lies. A fault is final.
 class CachePacketCheck {
  public:
+  // The faults of bytes that stop inside a packet (a file cut short).
+  static constexpr const char* kCutInBody = "ends inside a packet body";
+  static constexpr const char* kCutInHeader = "ends inside a packet header";
+  static constexpr const char* kNoMark = "a packet without the protocol mark";
+
   // False once a fault is found.
   bool Feed(const uint8_t* data, uint64_t size) {
     while (fault_ == nullptr && size > 0) {
@@ -92,8 +97,8 @@ class CachePacketCheck {
   }
   // After the last bytes: true when they ended where a packet ends.
   bool Finish() {
-    if (fault_ == nullptr && body_left_ > 0) fault_ = "ends inside a packet body";
-    if (fault_ == nullptr && header_have_ > 0) fault_ = "ends inside a packet header";
+    if (fault_ == nullptr && body_left_ > 0) fault_ = kCutInBody;
+    if (fault_ == nullptr && header_have_ > 0) fault_ = kCutInHeader;
     return fault_ == nullptr;
   }
   // nullptr while the bytes are whole packets of streamed writes.
@@ -112,7 +117,7 @@ class CachePacketCheck {
     if (header_have_ < kHeaderSize) return n;
     PacketHeader h = DecodeHeader(header_);
     if (h.mark != kProtocolMark) {
-      fault_ = "a packet without the protocol mark";
+      fault_ = kNoMark;
     } else if (h.length < kHeaderSize) {
       fault_ = "a packet length below 12";
     } else if (h.reply != 0) {

@@ -46,6 +46,7 @@ bool Link::Start(const uint8_t* offline, size_t offline_size) {
 void Link::End() {
   SocketClose(socket_);
   started_ = false;
+  queued_at_ = queued_end_ = 0;
   owed_ = false;
   settled_ = Owed::kNone;
   request_buf_ = platform::PageBuffer();
@@ -54,12 +55,15 @@ void Link::End() {
 
 void Link::Close() {
   SocketClose(socket_);
+  queued_at_ = queued_end_ = 0;
   framer_.Reset();
 }
 
 void Link::Fail() {
   SocketClose(socket_);
   ++losses_;
+  // Whatever of a queued request had not left goes with the connection.
+  queued_at_ = queued_end_ = 0;
   // Its answer went with the connection; one taken before still counts.
   owed_ = false;
   if (offline_) return;
@@ -85,6 +89,59 @@ int Link::Send(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) {
   // A request must fit one packet; a cut one would say something else.
   if (size == 0) return VORN_E_INVALID_ARGUMENT;
   return SendAll(request_buf_.get(), size);
+}
+
+int Link::Queue(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body, uint32_t* size) {
+  mu_.AssertHeld();
+  // As Send: the owed answer comes before this request's.
+  if (owed_) {
+    settled_ = TakeOwed(true);
+    if (settled_ != Owed::kAnswered && !open()) return VORN_E_TRANSPORT;
+  }
+  *size = Build(cmd, count, body);
+  if (*size == 0) return VORN_E_INVALID_ARGUMENT;
+  if (offline_) return VORN_OK;
+  if (!started_ || !open()) return VORN_E_NO_CONNECTION;
+  queued_at_ = 0;
+  queued_end_ = *size;
+  return PushQueued();
+}
+
+int Link::PushQueued() {
+  while (Queued()) {
+    long n = SocketSendNow(socket_, request_buf_.get() + queued_at_, queued_end_ - queued_at_);
+    if (n == 0) return VORN_OK;  // the socket is full: the rest leaves later
+    if (n < 0) {
+      // The message the protocol's description of the library prescribes.
+      LogMessage("%d \n", static_cast<int>(n));
+      Fail();
+      return VORN_E_TRANSPORT;
+    }
+    queued_at_ += static_cast<uint32_t>(n);
+  }
+  return VORN_OK;
+}
+
+int Link::ReceiveWhileSending(int* timeouts) {
+  const Waits waits = CurrentWaits();
+  const long ready = SocketWaitEither(socket_, waits.wait_ms);
+  if (ready == 0 && ++*timeouts < waits.most) return VORN_OK;
+  if (ready <= 0) {
+    if (ready == 0) {
+      LogDetail("VornProxyApi: no answer from the server for %d ms: timed out",
+                waits.wait_ms * waits.most);
+    }
+    Fail();
+    return VORN_E_TRANSPORT;
+  }
+  if (PushQueued() != VORN_OK) return VORN_E_TRANSPORT;
+  long n = SocketReceiveNow(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
+  if (n < 0) {
+    Fail();
+    return VORN_E_TRANSPORT;
+  }
+  framer_.Commit(static_cast<size_t>(n));
+  return VORN_OK;
 }
 
 uint32_t Link::Build(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) {
@@ -153,6 +210,10 @@ int Link::Read(PacketHeader* header, WireReader* body) {
       case PacketFramer::Result::kNeedMore:
         if (offline_) return VORN_E_TRANSPORT;
         break;
+    }
+    if (Queued()) {
+      if (ReceiveWhileSending(&timeouts) != VORN_OK) return VORN_E_TRANSPORT;
+      continue;
     }
     long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk, waits.wait_ms);
     if (n > 0) {

@@ -102,6 +102,15 @@ class Link {
   int Send(Cmd cmd, uint16_t count) {
     return Send(cmd, count, [](WireWriter&) {});
   }
+  // Builds a request as Send does, but sends only what the socket takes at
+  // once: the rest leaves while answers are read (Read sends it whenever the
+  // socket can take more), so the requests of one call can be on their way
+  // while earlier answers are still coming. A request is queued only once
+  // the one before it has left: Queued() must be false. *size: the request's
+  // bytes.
+  int Queue(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body, uint32_t* size);
+  // Part of the last queued request has not left yet.
+  bool Queued() const REQUIRES(mu_) { return queued_at_ < queued_end_; }
   // Reads the next reply packet. The body stays valid until the next read.
   int Read(PacketHeader* header, WireReader* body);
   // Logs in with the login request and reads its final status. A refusal
@@ -194,6 +203,15 @@ class Link {
   // 1 when bytes of an answer are there to read, 0 when none are yet, -1 when
   // the connection failed.
   int AnswerArrived() REQUIRES(mu_);
+  // Sends what the socket takes now of the queued request: 0, or -1002 (a
+  // loss).
+  int PushQueued() REQUIRES(mu_);
+  // One round of the reader's wait while a queued request has bytes to send:
+  // the socket is written and read as each becomes possible, so a server
+  // that stops reading until its answers are taken never blocks us, nor we
+  // it. 0 to go on (a timed-out wait is counted in *timeouts), or -1002
+  // after a failure (a loss).
+  int ReceiveWhileSending(int* timeouts) REQUIRES(mu_);
   Mutex mu_;
   // Used under mu_; connected and closed from any thread (the variable is
   // atomic, and a close only takes the handle out).
@@ -205,6 +223,10 @@ class Link {
   bool started_ GUARDED_BY(mu_) = false;
   bool offline_ GUARDED_BY(mu_) = false;
   platform::PageBuffer request_buf_ GUARDED_BY(mu_);
+  // The queued request's bytes still to send: [queued_at_, queued_end_) of
+  // the request buffer.
+  uint32_t queued_at_ GUARDED_BY(mu_) = 0;
+  uint32_t queued_end_ GUARDED_BY(mu_) = 0;
   PacketFramer framer_ GUARDED_BY(mu_);
   uint64_t losses_ GUARDED_BY(mu_) = 0;
   bool owed_ GUARDED_BY(mu_) = false;

@@ -140,25 +140,17 @@ int Proxy::Transact(FunctionRef<int(Link&)> op) {
 }
 
 int Proxy::Write(const StreamedWrite& op, uint32_t count) {
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.Write(link_, op, count);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.Write(link_, op, count);
+  });
 }
 
 int Proxy::Put(const uint8_t* data, uint32_t length) {
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.Put(link_, data, length);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.Put(link_, data, length);
+  });
 }
 
 int Proxy::Login(const char* user, const char* password) {
@@ -167,30 +159,23 @@ int Proxy::Login(const char* user, const char* password) {
   if (!FitsField(user, kUserField) || !FitsField(password, kUserField)) {
     return VORN_E_INVALID_ARGUMENT;
   }
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        user_ = user;
-        // The password it replaces is overwritten, not left in freed memory.
-        Wipe(password_);
-        password_ = password;
-        rc = link_.LogIn(user_, password_);
-      },
-      true);
-  return rc;
+  return Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    user_ = user;
+    // The password it replaces is overwritten, not left in freed memory.
+    Wipe(password_);
+    password_ = password;
+    return link_.LogIn(user_, password_);
+  });
 }
 
 int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count) {
   *count = 0;
   uint32_t delivered = 0;
-  int rc = VORN_E_NOT_STARTED;
-  Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        rc = stream_.PerformanceCheck(link_, out, capacity, &delivered);
-      },
-      true);
+  int rc = Transact([&](Link&) {
+    link_.mu().AssertHeld();
+    return stream_.PerformanceCheck(link_, out, capacity, &delivered);
+  });
   *count = static_cast<int32_t>(delivered);
   return rc;
 }
@@ -281,25 +266,34 @@ bool Proxy::BackgroundPass(bool wait) {
 bool Proxy::ReplayCacheFiles(bool wait) {
   if (!IsConnected()) return true;
   std::vector<CacheFile> files;
-  const bool listed = Locked(
+  bool turn = false;
+  const bool looked = Locked(
       [&] {
         link_.mu().AssertHeld();
-        files = stream_.ListCacheFiles(link_);
+        turn = stream_.BeginReplay(link_, &files);
       },
       wait);
-  if (!listed) return false;
-  if (files.empty()) return true;
+  if (!looked) return false;
+  // Nothing waits, or another proxy is replaying this directory's files:
+  // going on with newer ones would overtake its.
+  if (!turn) return true;
   // Only while there is something to replay.
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
-  for (const CacheFile& file : files) {
-    if (!IsConnected()) return true;
-    int rc = Transact([&](Link&) {
+  for (CacheFile& file : files) {
+    if (!IsConnected()) break;
+    bool go_on = false;
+    Transact([&](Link&) {
       link_.mu().AssertHeld();
-      return stream_.Replay(link_, file, chunk.get());
+      go_on = stream_.Replay(link_, &file, chunk.get());
+      return VORN_OK;
     });
-    // A transport failure, or the proxy is stopping: the rest waits.
-    if (rc != VORN_OK) return true;
+    // A transport failure, a file that must be waited for, or the proxy is
+    // stopping: the rest waits, in order, for a later pass.
+    if (!go_on) break;
   }
+  // Also when stopping: the turn ends with this pass.
+  MutexLock lock(link_.mu());
+  stream_.EndReplay(link_);
   return true;
 }
 

@@ -122,9 +122,10 @@ class Proxy {
   // writes a wake-up. Only after kMaxBusyPasses passes in a row found the key
   // busy does a pass wait, so cache files still leave. False when skipped.
   bool BackgroundPass(bool wait) EXCLUDES(link_.mu());
-  // One replay pass: while connected, every cache file in the order of their
-  // numbers, each under the lock; ends at the first transport failure.
-  // False when the key was busy and `wait` is false.
+  // One replay pass: while connected and no other proxy is replaying the
+  // directory, every cache file in the order of their numbers, each under
+  // the lock; ends at the first transport failure or file that must be
+  // waited for. False when the key was busy and `wait` is false.
   bool ReplayCacheFiles(bool wait) EXCLUDES(link_.mu());
 
   const bool use_cache_;  // caching asked for, with a directory

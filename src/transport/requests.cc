@@ -1,6 +1,5 @@
 #include "transport/requests.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -107,20 +106,6 @@ int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, int32_t* 
   int rc = ListRequest(proxy, shape, body, &delivered);
   *count = static_cast<int32_t>(delivered);
   return rc;
-}
-
-int NameBatches(Link& c, Cmd cmd, const char* const* names, uint32_t count, uint32_t per_request,
-                BodyWriter head, FunctionRef<int(uint32_t first, uint32_t n)> answer) {
-  for (uint32_t first = 0; first < count; first += per_request) {
-    uint32_t n = std::min(per_request, count - first);
-    int rc = c.Send(cmd, static_cast<uint16_t>(n), [&](WireWriter& w) {
-      head(w);
-      for (uint32_t i = first; i < first + n; ++i) w.Str(names[i]);
-    });
-    if (rc == VORN_OK) rc = answer(first, n);
-    if (rc != VORN_OK) return rc;
-  }
-  return VORN_OK;
 }
 
 }  // namespace vorn

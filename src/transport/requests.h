@@ -100,12 +100,4 @@ struct ListShape {
 int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, uint32_t* count);
 int ListRequest(Proxy& proxy, const ListShape& shape, BodyWriter body, int32_t* count);
 
-// Names in batches (real-time lists, history matrices): `count` names go out
-// in requests of at most `per_request` names each, the header's record count
-// giving the names in that request and every body starting with what `head`
-// writes. Each answer is read with `answer(first, n)` before the next request
-// is sent; the first failure ends the call and no later batch is sent.
-int NameBatches(Link& c, Cmd cmd, const char* const* names, uint32_t count, uint32_t per_request,
-                BodyWriter head, FunctionRef<int(uint32_t first, uint32_t n)> answer);
-
 }  // namespace vorn

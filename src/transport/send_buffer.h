@@ -47,7 +47,7 @@ class SendBuffer {
   // Drops the newest waiting bytes, keeping the first `n`.
   void KeepWaiting(uint32_t n);
 
-  // --- For the proxy. ---
+  // --- For the stream. ---
 
   bool empty() const;              // nothing sent unconfirmed, nothing waiting
   uint32_t unconfirmed() const;    // bytes sent and not yet confirmed

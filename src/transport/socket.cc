@@ -127,6 +127,21 @@ long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len) {
   return -1;
 }
 
+long SocketSendNow(SocketVar& var, const void* buf, uint32_t len) {
+  platform::SocketHandle s = var.load();
+  if (s == platform::kInvalidSocket || buf == nullptr) return -1;
+  long sent = platform::SendSome(s, buf, len);
+  if (sent >= 0) return sent;
+  return platform::WouldBlock() ? 0 : -1;
+}
+
+long SocketWaitEither(SocketVar& var, int wait_ms) {
+  platform::SocketHandle s = var.load();
+  if (s == platform::kInvalidSocket) return -1;
+  return ReadyResult(
+      platform::WaitReadableOrWritable(s, wait_ms > 0 ? wait_ms : ReadinessWaitMs()));
+}
+
 long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next, uint32_t next_len,
                 int wait_ms) {
   platform::SocketHandle s = var.load();

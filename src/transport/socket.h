@@ -51,6 +51,12 @@ long SocketReceive(SocketVar& var, void* buf, uint32_t len, int wait_ms = 0);
 // Bytes already there to receive (> 0), 0 when none are yet (it never
 // waits), -1 on error or when the peer closed.
 long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len);
+// Bytes sent at once (> 0), 0 when the socket takes none yet (it never
+// waits), -1 on error.
+long SocketSendNow(SocketVar& var, const void* buf, uint32_t len);
+// Waits, up to the readiness wait, until the socket can be read or written:
+// 1 when it can, 0 when the wait timed out, -1 on error.
+long SocketWaitEither(SocketVar& var, int wait_ms = 0);
 // Bytes sent (possibly fewer than asked), 0 when the wait timed out, -1 on error.
 // `next`, when given, follows `buf` in the same call.
 long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next = nullptr,

@@ -293,15 +293,19 @@ void Stream::Tend(Link& link) {
   link.ReleaseMemory();
 }
 
-std::vector<CacheFile> Stream::ListCacheFiles(Link&) { return cache_.ListAndRecount(); }
+bool Stream::BeginReplay(Link&, std::vector<CacheFile>* files) {
+  return cache_.AnyFile() && cache_.BeginReplay(files);
+}
 
-int Stream::Replay(Link& link, const CacheFile& file, uint8_t* chunk) {
+void Stream::EndReplay(Link&) { cache_.EndReplay(); }
+
+bool Stream::Replay(Link& link, CacheFile* file, uint8_t* chunk) {
   Catch(link);
-  platform::File in = cache_.OpenForReplay(file, chunk, kReplayChunkSize);
-  // Gone, unreadable for now, another proxy on the same directory is
-  // sending it (a later pass looks again), or not whole packets of streamed
-  // writes (set aside, never sent).
-  if (!in.is_open()) return VORN_OK;
+  bool wait = false;
+  platform::File in = cache_.OpenForReplay(file, chunk, kReplayChunkSize, &wait);
+  // Gone (another proxy replayed it), or never to be sent (set aside): the
+  // next file. Unreadable or locked for now: the files after it wait.
+  if (!in.is_open()) return !wait;
   // The bytes sent are checked again as they go: the file was checked, but
   // only what is sent counts.
   CachePacketCheck check;
@@ -313,12 +317,12 @@ int Stream::Replay(Link& link, const CacheFile& file, uint8_t* chunk) {
       // puts the stream back on a packet boundary. The file stays whole.
       link.Fail();
       Catch(link);
-      return VORN_E_TRANSPORT;
+      return false;
     }
     int rc = link.SendRun(chunk, static_cast<uint32_t>(n));
     if (rc != VORN_OK) {
       Catch(link);
-      return rc;
+      return false;
     }
   }
   // Bytes accepted by the socket may still die with the connection. The
@@ -329,10 +333,10 @@ int Stream::Replay(Link& link, const CacheFile& file, uint8_t* chunk) {
   int rc = link.Send(Cmd::kPerformanceCheck, 1);
   if (rc == VORN_OK) rc = link.StatusAnswer();
   Catch(link);
-  if (rc != VORN_OK) return rc;
+  if (rc != VORN_OK) return false;
   // Deleted while still locked, so no other replayer can pick it up between.
-  cache_.MarkDelivered(file);
-  return VORN_OK;
+  cache_.MarkDelivered(*file);
+  return true;
 }
 
 }  // namespace vorn

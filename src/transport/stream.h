@@ -112,13 +112,19 @@ class Stream {
   // for, and the pages of a buffer that has drained and stayed quiet since
   // the last pass are given back.
   void Tend(Link& link) REQUIRES(link.mu());
-  // The cache files in the order of their numbers, counted again.
-  std::vector<CacheFile> ListCacheFiles(Link& link) REQUIRES(link.mu());
+  // The replay turn of the cache directory (one replayer at a time, so its
+  // files go in number order): when a cache file waits and no other proxy
+  // has the turn, takes it and lists the files in the order of their
+  // numbers. False otherwise (an unchanged directory without files is not
+  // listed again). EndReplay gives the turn back.
+  bool BeginReplay(Link& link, std::vector<CacheFile>* files) REQUIRES(link.mu());
+  void EndReplay(Link& link) REQUIRES(link.mu());
   // Sends one file in chunks, then confirms that the server has read it and
-  // deletes it. 0 when delivered or skipped (it cannot be opened, or another
-  // proxy is replaying it), else the transport code; the file then stays
+  // deletes it. True when the pass goes on to the next file (this one was
+  // delivered, is gone, or was set aside as never to be sent); false after a
+  // transport failure or when the file must be waited for, and it then stays
   // and is sent again whole later.
-  int Replay(Link& link, const CacheFile& file, uint8_t* chunk) REQUIRES(link.mu());
+  bool Replay(Link& link, CacheFile* file, uint8_t* chunk) REQUIRES(link.mu());
 
  private:
   // Collects what the link did meanwhile: the outcome of a confirmation a

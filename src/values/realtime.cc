@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/record_forms.h"
+#include "transport/name_batches.h"
 #include "transport/requests.h"
 
 namespace vorn {

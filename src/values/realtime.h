@@ -6,7 +6,9 @@
 // from the index of its first name on, in reply order; a record beyond the
 // request's names is never stored. An answer with more or fewer records than
 // names gives -1008 (the records inside the request's range stay stored). A
-// server status or a failure ends the call; later requests are not sent.
+// server status or a failure ends the call; later requests are not sent, and
+// the answers to those already on their way are read and dropped (the
+// requests of a list are kept in flight: transport/name_batches.h).
 #pragma once
 
 #include <cstdint>

@@ -102,6 +102,9 @@ TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
                        "access maybe",
                        "list-packet-records 0",
                        "list-packet-records 65536",
+                       "answer-delay-ms",
+                       "answer-delay-ms -1",
+                       "answer-delay-ms 600001",
                        "counters now",
                        "wait",
                        "wait NoSuchCounter 1",
@@ -112,9 +115,9 @@ TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
   }
   EXPECT_EQ(Run("ping"), "ok");
   const std::string help = Run("help");
-  for (const char* name :
-       {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next", "cut-next-answer",
-        "clear-faults", "access", "list-packet-records", "counters", "wait", "quit"}) {
+  for (const char* name : {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next",
+                           "cut-next-answer", "clear-faults", "access", "list-packet-records",
+                           "answer-delay-ms", "counters", "wait", "quit"}) {
     EXPECT_NE(help.find(std::string(" ") + name), std::string::npos) << name;
   }
 }
@@ -170,6 +173,15 @@ TEST_F(ControlChannelTest, CutNextAnswerAndListPacketRecordsShapeAnswers) {
   EXPECT_TRUE(client.ReadPacket());
   EXPECT_TRUE(client.ReadPacket());
   EXPECT_TRUE(client.WaitForClose());
+}
+
+TEST_F(ControlChannelTest, AnswerDelaySetsTheServersDelay) {
+  EXPECT_EQ(Run("answer-delay-ms 150"), "ok");
+  EXPECT_EQ(server_->answer_delay(), milliseconds(150));
+  RawClient client(server_->port());
+  EXPECT_EQ(StatusOf(client), kStatusOk);
+  EXPECT_EQ(Run("answer-delay-ms 0"), "ok");
+  EXPECT_EQ(server_->answer_delay(), milliseconds(0));
 }
 
 TEST_F(ControlChannelTest, AccessSwitchesBetweenLoginAndOpen) {

@@ -1,12 +1,14 @@
 // vornctl run as a process against an in-process devserver: every subcommand,
 // its output forms, its exit codes and the ways it takes a password.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+// A terminal, a FIFO and file modes for the cases at the end of this file.
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "support/config_dir.h"
 #include "support/dev_fixture.h"
 #include "support/library_key.h"
+#include "support/os.h"
 #include "support/temp_dir.h"
 #include "transport/packet.h"
 
@@ -45,63 +48,25 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs vornctl in a new session (no controlling terminal, so it can never
-// stop at a password prompt) with `input` on standard input.
+// Runs vornctl without a terminal (so it can never stop at a password
+// prompt) with `input` on standard input.
 Result Vornctl(const std::vector<std::string>& args, const std::string& input = "",
                const std::map<std::string, std::string>& env = {}) {
   TempDir dir;
   WriteFile(dir.File("in"), input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int in = open(dir.File("in").c_str(), O_RDONLY);
-    int out = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const char* name :
-         {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG", "VORN_TIMEOUT"}) {
-      unsetenv(name);
-    }
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(VORNCTL_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORNCTL_PATH, argv.data());
-    _exit(127);
-  }
+  vorn::testing::ProgramRun run{
+      VORNCTL_PATH,
+      args,
+      {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG", "VORN_TIMEOUT"},
+      env,
+      dir.File("in"),
+      dir.File("out"),
+      dir.File("err")};
   Result r;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.status = vorn::testing::RunProgram(run);
   r.out = ReadFile(dir.File("out"));
   r.err = ReadFile(dir.File("err"));
   return r;
-}
-
-// Runs vornctl with its standard output on a terminal (a pseudo-terminal);
-// what the terminal received.
-std::string VornctlOnTerminal(const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& env) {
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(VORNCTL_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORNCTL_PATH, argv.data());
-    _exit(127);
-  }
-  std::string seen;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
-  close(master);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return seen;
 }
 
 // True when the text holds a control character other than a line end.
@@ -578,6 +543,71 @@ TEST(VornctlCacheTest, ListsInReplayOrderAndFlagsBrokenFiles) {
   EXPECT_EQ(Vornctl({"cache", dir.File("missing")}).status, 2);
 }
 
+// Input quoted in a message is cut to a few dozen bytes and its control
+// characters are shown escaped, wherever it came from.
+TEST_F(VornctlTest, MessagesShowInputEscapedAndCut) {
+  const std::string clear = "\x1b[2J\x1b]0;owned\x07";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {{"write"},
+       "a," + clear + std::string(10000, 't') + ",1\n",
+       "line 1: bad time \"\\x1b[2J\\x1b]0;owned\\x07ttttt"},
+      {{"write"}, "a,1," + clear + "\n", "bad number \"\\x1b[2J"},
+      {{"write"}, "a,1,2," + clear + "\n", "bad status \"\\x1b[2J"},
+      {{"write"}, std::string(300, 'n') + clear + ",1,2\n", "point name \"nnnn"},
+      {{"history", "a", "--start", clear + "x", "--end", "1"}, "", "bad start time \"\\x1b[2J"},
+      {{"--port", clear, "ping"}, "", "\\x1b[2J"},
+      {{"cache", clear}, "", "no directory \"\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    Result r = Ctl(c.args, c.input);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_FALSE(HasRawControl(r.err)) << r.err;
+    EXPECT_LT(r.err.size(), 300u) << r.err;
+  }
+}
+
+TEST_F(VornctlTest, InputLinesHaveABound) {
+  Result r = Ctl({"write"}, "a,1,2\n" + std::string(70000, 'n') + ",1,2\nb,1,2\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("line 2: longer than 65536 bytes"));
+  // A line at the bound is taken (and refused for what it says, not its size).
+  r = Ctl({"write"}, "a,1," + std::string(65532, '1') + "\n");
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("longer than")));
+}
+
+#ifndef _WIN32
+// Pseudo-terminals, FIFOs, devices and file modes are POSIX matters: these
+// cases run on Linux only (docs/windows.md).
+
+// Runs vornctl with its standard output on a terminal (a pseudo-terminal);
+// what the terminal received.
+std::string VornctlOnTerminal(const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(VORNCTL_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORNCTL_PATH, argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
+  close(master);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return seen;
+}
+
 // Point names from the server are shown on a terminal with their control
 // characters escaped; written to a file they keep every byte.
 TEST_F(VornctlTest, TextFromTheServerReachesATerminalEscapedAndAFileExactly) {
@@ -620,43 +650,6 @@ TEST_F(VornctlTest, TextFromTheServerReachesATerminalEscapedAndAFileExactly) {
   EXPECT_FALSE(HasRawControl(json)) << json;
 }
 
-// Input quoted in a message is cut to a few dozen bytes and its control
-// characters are shown escaped, wherever it came from.
-TEST_F(VornctlTest, MessagesShowInputEscapedAndCut) {
-  const std::string clear = "\x1b[2J\x1b]0;owned\x07";
-  struct Case {
-    std::vector<std::string> args;
-    std::string input;
-    std::string message;
-  } cases[] = {
-      {{"write"},
-       "a," + clear + std::string(10000, 't') + ",1\n",
-       "line 1: bad time \"\\x1b[2J\\x1b]0;owned\\x07ttttt"},
-      {{"write"}, "a,1," + clear + "\n", "bad number \"\\x1b[2J"},
-      {{"write"}, "a,1,2," + clear + "\n", "bad status \"\\x1b[2J"},
-      {{"write"}, std::string(300, 'n') + clear + ",1,2\n", "point name \"nnnn"},
-      {{"history", "a", "--start", clear + "x", "--end", "1"}, "", "bad start time \"\\x1b[2J"},
-      {{"--port", clear, "ping"}, "", "\\x1b[2J"},
-      {{"cache", clear}, "", "no directory \"\\x1b[2J"},
-  };
-  for (const Case& c : cases) {
-    Result r = Ctl(c.args, c.input);
-    EXPECT_EQ(r.status, 2) << c.message;
-    EXPECT_THAT(r.err, HasSubstr(c.message));
-    EXPECT_FALSE(HasRawControl(r.err)) << r.err;
-    EXPECT_LT(r.err.size(), 300u) << r.err;
-  }
-}
-
-TEST_F(VornctlTest, InputLinesHaveABound) {
-  Result r = Ctl({"write"}, "a,1,2\n" + std::string(70000, 'n') + ",1,2\nb,1,2\n");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, HasSubstr("line 2: longer than 65536 bytes"));
-  // A line at the bound is taken (and refused for what it says, not its size).
-  r = Ctl({"write"}, "a,1," + std::string(65532, '1') + "\n");
-  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("longer than")));
-}
-
 TEST_F(VornctlTest, PasswordFileIsARegularFileReadWithABound) {
   vorn::dev::Options options;
   options.access = vorn::dev::AccessMode::kLogin;
@@ -696,5 +689,6 @@ TEST_F(VornctlTest, PasswordFileIsARegularFileReadWithABound) {
     EXPECT_THAT(r.err, HasSubstr(c.message)) << c.path;
   }
 }
+#endif  // _WIN32
 
 }  // namespace

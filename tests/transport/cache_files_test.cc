@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,8 +26,10 @@ using testing::Concat;
 using testing::MakePacket;
 using testing::TempDir;
 
+// Written private to the user, as the library writes its files.
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -38,6 +41,12 @@ std::vector<uint32_t> Numbers(CacheFiles& cache) {
   std::vector<uint32_t> out;
   for (const CacheFile& f : cache.ListAndRecount()) out.push_back(f.number);
   return out;
+}
+
+// A streamed single-point write of `body_size` body bytes.
+std::vector<uint8_t> StreamedPacket(size_t body_size) {
+  return MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), 1, 0, 0,
+                    std::vector<uint8_t>(body_size, 0x5A), 0);
 }
 
 // Moves a directory's change time into the past, as if nothing had happened
@@ -212,12 +221,6 @@ TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
   EXPECT_EQ(cache.next_number(), 3u);
 }
 
-// A streamed single-point write of `body_size` body bytes.
-std::vector<uint8_t> StreamedPacket(size_t body_size) {
-  return MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), 1, 0, 0,
-                    std::vector<uint8_t>(body_size, 0x5A), 0);
-}
-
 TEST(CachePacketCheck, AcceptsWholeStreamedWritePacketsOnly) {
   std::vector<uint8_t> good = StreamedPacket(30);
   std::vector<uint8_t> wrong_mark = good;
@@ -292,7 +295,11 @@ TEST(CacheFiles, TheCapCountsTheFilesOfEveryProxyInTheDirectory) {
   CacheFiles a(dir.path(), 1, 1000), b(dir.path(), 1, 1000);
   a.StartupScan();
   b.StartupScan();
-  std::vector<uint8_t> bytes(300 * 1024, 0x11);
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < 300 * 1024) {
+    std::vector<uint8_t> p = StreamedPacket(1000);
+    bytes.insert(bytes.end(), p.begin(), p.end());
+  }
   uint32_t size = static_cast<uint32_t>(bytes.size());
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE((i % 2 == 0 ? a : b).Spill(bytes.data(), size, true));
@@ -305,23 +312,38 @@ TEST(CacheFiles, TheCapCountsTheFilesOfEveryProxyInTheDirectory) {
   EXPECT_EQ(Numbers(a), (std::vector<uint32_t>{1007, 1008, 1009}));
 }
 
-TEST(CacheFiles, StartupRemovesPartFilesNobodyHoldsAndKeepsHeldOnes) {
+TEST(CacheFiles, PartFilesOfDeadWritersBecomeCacheFilesAndHeldOnesStay) {
   TempDir dir;
-  // A writer killed before its rename left 5.cache.part; 6.cache.part is
-  // being written right now by a live one, which holds its lock.
+  // A writer killed before its rename left 5.cache.part (and 8.cache.part,
+  // killed before it wrote a byte); 6.cache.part is being written right now
+  // by a live one, which holds its lock.
   WriteFile(dir.path() + "/5.cache.part", std::string(100, 'x'));
   WriteFile(dir.path() + "/6.cache.part", std::string(100, 'y'));
+  WriteFile(dir.path() + "/8.cache.part", "");
   WriteFile(dir.path() + "/notes.cache.part", "not ours to judge");
-  platform::File held = platform::File::OpenForReading(dir.path() + "/6.cache.part");
+  platform::DirectoryState state;
+  platform::Directory d = platform::Directory::Open(dir.path(), false, &state);
+  platform::Trust trust;
+  bool gone = false;
+  platform::File held = d.OpenFile("6.cache.part", &trust, &gone);
   ASSERT_TRUE(held.is_open());
   ASSERT_TRUE(held.TryLockExclusive());
   CacheFiles cache(dir.path(), 100, 1);
   cache.StartupScan();
-  held.Close();
+  EXPECT_EQ(ReadFile(dir.path() + "/5.cache"), std::string(100, 'x')) << "replayed in its place";
   EXPECT_FALSE(fs::exists(dir.path() + "/5.cache.part"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/8.cache.part")) << "nothing in it to replay";
   EXPECT_TRUE(fs::exists(dir.path() + "/6.cache.part"));
   EXPECT_TRUE(fs::exists(dir.path() + "/notes.cache.part"));
-  EXPECT_EQ(cache.bytes_cached(), 0u) << "part files are not cache files";
+  EXPECT_EQ(cache.bytes_cached(), 100u);
+  EXPECT_EQ(cache.next_number(), 6u);
+
+  // A dead writer's part whose number is taken meanwhile goes to the next
+  // free number above it: its writer's earlier files are all below it.
+  WriteFile(dir.path() + "/5.cache.part", std::string(7, 'z'));
+  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{5, 6}));
+  EXPECT_EQ(ReadFile(dir.path() + "/6.cache"), std::string(7, 'z'));
+  EXPECT_TRUE(fs::exists(dir.path() + "/6.cache.part")) << "its writer still holds it";
 }
 
 TEST(CacheFiles, AFileThatFailsTheCheckIsSetAsideAndNeverCounted) {
@@ -334,9 +356,11 @@ TEST(CacheFiles, AFileThatFailsTheCheckIsSetAsideAndNeverCounted) {
   std::vector<CacheFile> files = cache.ListAndRecount();
   ASSERT_EQ(files.size(), 2u);
   uint8_t chunk[16];  // smaller than a packet: the check runs across reads
-  EXPECT_FALSE(cache.OpenForReplay(files[0], chunk, sizeof chunk).is_open());
+  bool wait = false;
+  EXPECT_FALSE(cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait).is_open());
+  EXPECT_FALSE(wait) << "the files after it need not wait";
   EXPECT_EQ(ReadFile(dir.path() + "/5.cache.bad"), std::string(64, '\0'));
-  platform::File in = cache.OpenForReplay(files[1], chunk, sizeof chunk);
+  platform::File in = cache.OpenForReplay(&files[1], chunk, sizeof chunk, &wait);
   ASSERT_TRUE(in.is_open());
   EXPECT_EQ(in.Read(chunk, 12), 12) << "left at its first byte";
   EXPECT_EQ(chunk[0], static_cast<uint8_t>(Cmd::kSendSinglePoint));
@@ -382,7 +406,7 @@ TEST(CacheFileTest, SeesFilesOfOtherWritersAndOnlyListsAfterAChange) {
   EXPECT_TRUE(cache.AnyFile());
   // Files that are not cache files never hold writes back.
   fs::remove(dir.path() + "/77.cache");
-  WriteFile(dir.path() + "/77.cache.part", "x");
+  WriteFile(dir.path() + "/77.cache.bad", "x");
   WriteFile(dir.path() + "/notes.txt", "x");
   PastRecheck();
   EXPECT_FALSE(cache.AnyFile());
@@ -397,7 +421,8 @@ TEST(CacheFileTest, DoesNotTrustAChangeTimeTooRecentToBeFinal) {
   const platform::TimeStamp now = platform::WallClock();
   ASSERT_TRUE(testing::SetDirectoryChangeTime(dir.path(), now.sec, now.nsec));
   platform::TimeStamp before;
-  ASSERT_TRUE(platform::DirectoryChangeTime(dir.path(), &before));
+  platform::DirectoryState state;
+  ASSERT_TRUE(platform::Directory::Open(dir.path(), false, &state).ChangeTime(&before));
   EXPECT_FALSE(cache.AnyFile());
 
   WriteFile(dir.path() + "/5.cache", "x");
@@ -410,6 +435,159 @@ TEST(CacheFileTest, NoDirectoryMeansNoFiles) {
   TempDir dir;
   CacheFiles cache(dir.path() + "/missing", 10, 1);
   EXPECT_FALSE(cache.AnyFile());
+}
+
+// Whole streamed-write packets of about `size` bytes in all.
+std::vector<uint8_t> WholePackets(size_t size) {
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < size) {
+    std::vector<uint8_t> p = StreamedPacket(std::min<size_t>(size - bytes.size(), 1000));
+    bytes.insert(bytes.end(), p.begin(), p.end());
+  }
+  return bytes;
+}
+
+TEST(CacheFiles, ThePurgeDeletesOnlyReplayableFilesOldestFirst) {
+  // Files that can never be replayed (larger than a spill writes, or not
+  // whole packets) count nothing against the cap and are set aside, never
+  // deleted; the purge deletes the oldest good files only while the good
+  // ones reach the cap. Numbers are ordered as the unsigned counter that
+  // wrote them: "-1" is the newest of all.
+  constexpr uint64_t kHuge = uint64_t{2} << 30;  // sparse: no disk is spent
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> good;
+    std::vector<uint32_t> huge;
+    std::vector<uint32_t> zeros;  // a send buffer's worth of zero bytes
+    uint32_t cap_mib;
+  } cases[] = {
+      {"huge newest, big cap", {1000, 1001, 1002, 1003}, {0xFFFFFFFFu}, {}, 100},
+      {"huge newest, small cap", {1000, 1001, 1002, 1003}, {0xFFFFFFFFu}, {}, 1},
+      {"huge oldest", {1000, 1001, 1002, 1003}, {0}, {}, 1},
+      {"huge oldest and newest", {1000, 1001, 1002, 1003}, {5, 0xFFFFFFFEu}, {}, 1},
+      {"across the sign of the names",
+       {2147483646u, 2147483647u, 2147483648u, 2147483649u},
+       {7, 0x80000005u},
+       {},
+       1},
+      {"damaged files among them", {10, 20, 30, 40}, {}, {5, 25, 45}, 1},
+      {"only unreplayable files", {}, {3, 0xFFFFFFFFu}, {4}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<uint8_t> good = WholePackets(300 * 1024);
+    for (uint32_t n : c.good) {
+      WriteFile(CacheFilePath(dir.path(), n), std::string(good.begin(), good.end()));
+    }
+    for (uint32_t n : c.huge) {
+      WriteFile(CacheFilePath(dir.path(), n), "");
+      fs::resize_file(CacheFilePath(dir.path(), n), kHuge);
+    }
+    for (uint32_t n : c.zeros) {
+      WriteFile(CacheFilePath(dir.path(), n), std::string(kMaxCacheFileSize, '\0'));
+    }
+    // A proxy constructed before all of them spills while disconnected.
+    CacheFiles cache(dir.path(), c.cap_mib, 100);
+    cache.StartupScan();
+    ASSERT_TRUE(cache.Spill(good.data(), static_cast<uint32_t>(good.size()), true));
+    std::vector<uint32_t> kept = Numbers(cache);
+    ASSERT_FALSE(kept.empty());
+    const uint32_t spilled = kept.back();
+    kept.pop_back();
+    // What stays is the newest good files, as many as fit under the cap
+    // beside the new one: one more would reach it.
+    const uint64_t size = good.size(), cap = uint64_t{c.cap_mib} * kBytesPerMiB;
+    size_t fit = 0;
+    while (fit < c.good.size() && (fit + 2) * size < cap) ++fit;
+    EXPECT_EQ(kept,
+              std::vector<uint32_t>(c.good.end() - static_cast<std::ptrdiff_t>(fit), c.good.end()));
+    EXPECT_EQ(cache.bytes_cached(), (kept.size() + 1) * size);
+    EXPECT_GE(spilled, 100u);
+    // The unreplayable ones are all still there, set aside.
+    for (uint32_t n : c.huge) {
+      EXPECT_EQ(fs::file_size(CacheFilePath(dir.path(), n) + ".bad"), kHuge);
+    }
+    for (uint32_t n : c.zeros) {
+      EXPECT_EQ(fs::file_size(CacheFilePath(dir.path(), n) + ".bad"), kMaxCacheFileSize);
+    }
+  }
+}
+
+TEST(CacheFiles, AFileCutAtAnyByteReplaysTheWholePacketsBeforeTheCut) {
+  // Three packets of different lengths, cut at every offset: the whole
+  // packets before the cut are what the replay reads, the torn tail is set
+  // aside beside the file, and a file with no whole packet is set aside
+  // whole. A file in progress left by a dead writer goes the same way.
+  std::vector<std::vector<uint8_t>> packets = {StreamedPacket(5), StreamedPacket(0),
+                                               StreamedPacket(37)};
+  packets[1][0] = static_cast<uint8_t>(Cmd::kSendMultiPoint);
+  std::vector<uint8_t> all = Concat({packets[0], packets[1], packets[2]});
+  for (const char* suffix : {"", ".part"}) {
+    for (size_t cut = 0; cut <= all.size(); ++cut) {
+      SCOPED_TRACE(std::string("cut at ") + std::to_string(cut) + suffix);
+      TempDir dir;
+      std::string bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut));
+      WriteFile(CacheFilePath(dir.path(), 7) + suffix, bytes);
+      size_t whole = 0;
+      for (const std::vector<uint8_t>& p : packets) {
+        if (whole + p.size() <= cut)
+          whole += p.size();
+        else
+          break;
+      }
+      CacheFiles cache(dir.path(), 100, 1);
+      cache.StartupScan();
+      std::vector<CacheFile> files = cache.ListAndRecount();
+      if (cut == 0 && *suffix != 0) {
+        EXPECT_TRUE(files.empty()) << "an empty file in progress holds nothing";
+        continue;
+      }
+      ASSERT_EQ(files.size(), 1u);
+      uint8_t chunk[16];
+      bool wait = false;
+      platform::File in = cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait);
+      EXPECT_FALSE(wait);
+      const std::string bad = CacheFilePath(dir.path(), 7) + ".bad";
+      if (whole == 0 && cut > 0) {
+        EXPECT_FALSE(in.is_open());
+        EXPECT_EQ(ReadFile(bad), bytes) << "no whole packet: set aside whole";
+        continue;
+      }
+      ASSERT_TRUE(in.is_open());
+      std::string replayed;
+      for (long n; (n = in.Read(chunk, sizeof chunk)) > 0;) {
+        replayed.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
+      }
+      EXPECT_EQ(replayed, bytes.substr(0, whole));
+      EXPECT_EQ(files[0].size, whole);
+      EXPECT_EQ(cache.bytes_cached(), whole);
+      if (whole < cut) {
+        EXPECT_EQ(ReadFile(bad), bytes.substr(whole)) << "the torn tail, kept";
+      } else {
+        EXPECT_FALSE(fs::exists(bad));
+      }
+    }
+  }
+}
+
+TEST(CacheFiles, AZeroFilledTailIsTornToo) {
+  // A machine that lost power can leave a file whose size reached the disk
+  // before its last bytes did: zeros after the whole packets.
+  TempDir dir;
+  std::vector<uint8_t> packet = StreamedPacket(20);
+  std::string bytes = std::string(packet.begin(), packet.end()) + std::string(100, '\0');
+  WriteFile(CacheFilePath(dir.path(), 3), bytes);
+  CacheFiles cache(dir.path(), 100, 1);
+  cache.StartupScan();
+  std::vector<CacheFile> files = cache.ListAndRecount();
+  ASSERT_EQ(files.size(), 1u);
+  uint8_t chunk[64];
+  bool wait = false;
+  platform::File in = cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait);
+  ASSERT_TRUE(in.is_open());
+  EXPECT_EQ(in.Read(chunk, sizeof chunk), static_cast<long>(packet.size()));
+  EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), 3) + ".bad"), std::string(100, '\0'));
 }
 
 }  // namespace

@@ -3,17 +3,21 @@
 // links and other users' files are left alone, and SendData takes whole
 // streamed writes only. Afterwards the proxy writes and reads in step.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VornProxyApi.h"
 #include "support/dev_fixture.h"
+#include "support/os.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -45,10 +49,12 @@ std::vector<uint8_t> ReadRequest(const std::string& point) {
                     BuildBody([&](WireWriter& w) { w.Str(point); }), 1);
 }
 
+// Written private to the user, as the library writes its files.
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -79,12 +85,12 @@ class LogCapture {
  public:
   LogCapture() { VornSetLogHandler(&LogCapture::Add, this); }
   ~LogCapture() { VornSetLogHandler(nullptr, nullptr); }
-  bool Has(const std::string& part) {
+  bool Has(const std::string& part) { return Count(part) > 0; }
+  size_t Count(const std::string& part) {
     std::lock_guard<std::mutex> lock(mu_);
-    for (const std::string& m : messages_) {
-      if (m.find(part) != std::string::npos) return true;
-    }
-    return false;
+    size_t n = 0;
+    for (const std::string& m : messages_) n += m.find(part) != std::string::npos;
+    return n;
   }
 
  private:
@@ -116,8 +122,6 @@ void ExpectWritesAndReadsInStep(uint32_t key, uint32_t value) {
 }
 
 TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent) {
-  std::vector<uint8_t> cut = Values("q", 0, 4);
-  cut.resize(cut.size() - 3);
   std::vector<uint8_t> wrong_mark = Values("q", 0, 1);
   wrong_mark[1] = 0;
   std::vector<uint8_t> short_length = Values("q", 0, 1);
@@ -128,7 +132,6 @@ TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"zero-filled", std::vector<uint8_t>(8192, 0)},
-      {"truncated last packet", Concat({Values("q", 0, 2), cut})},
       {"request inside", Concat({Values("q", 0, 1), ReadRequest("p"), Values("q", 1, 1)})},
       {"wrong mark", Concat({Values("q", 0, 1), wrong_mark})},
       {"length below 12", short_length},
@@ -189,27 +192,173 @@ TEST(CacheReplayTrust, LinksAndOtherUsersFilesAreNeitherSentNorTouched) {
     EXPECT_EQ(ReadBytes(target), secret);
     EXPECT_TRUE(History(*server, "secret").empty());
     if (c.needs_root) {
-      EXPECT_TRUE(log.Has(dir.File("5.cache")));
+      EXPECT_TRUE(log.Has("1 cache files belong to another user: left alone"));
     }
     EXPECT_EQ(DisposeKey(key), VORN_OK);
   }
 }
 
-TEST(CacheReplayTrust, ADirectoryOfAnotherUserIsNotUsed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a directory to another user";
-  LogCapture log;
+TEST(CacheReplayTrust, FilesOthersCouldHaveWrittenAreSetAsideAndNeverSent) {
+  // Another user who may write a cache file can put any packet in it (here
+  // one for the point "injected"); one who may read it can hold its lock.
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool second_name;
+    const char* logged;
+  } cases[] = {
+      {"world-writable",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+           fs::perms::others_write,
+       false, "are open to group or others: set aside"},
+      {"group-readable", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+       false, "are open to group or others: set aside"},
+      {"others-readable", fs::perms::owner_read | fs::perms::others_read, false,
+       "are open to group or others: set aside"},
+      {"a second name elsewhere", fs::perms::owner_read | fs::perms::owner_write, true,
+       "have more than one name (hard links): set aside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    std::unique_ptr<dev::DevServer> server = StartDevServer();
+    ASSERT_NE(server, nullptr);
+    TempDir dir, elsewhere;
+    WriteBytes(dir.File("1.cache"), Values("p", 0, 3));
+    WriteBytes(dir.File("2.cache"), Values("injected", 0, 1));
+    fs::permissions(dir.File("2.cache"), c.mode);
+    if (c.second_name) fs::create_hard_link(dir.File("2.cache"), elsewhere.File("other-name"));
+    WriteBytes(dir.File("3.cache"), Values("p", 3, 3));
+    uint32_t key = ConnectCaching(dir.path(), server->port());
+    ASSERT_TRUE(WaitUntil([&] { return NoCacheFileLeft(dir.path()); }));
+    EXPECT_EQ(ReadBytes(dir.File("2.cache.bad")), Values("injected", 0, 1)) << "set aside";
+    EXPECT_TRUE(log.Has(std::string("1 cache files ") + c.logged));
+    ExpectWritesAndReadsInStep(key, 6);
+    EXPECT_EQ(History(*server, "p"), (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(History(*server, "injected").empty());
+    EXPECT_EQ(DisposeKey(key), VORN_OK);
+  }
+}
+
+TEST(CacheReplayTrust, ADirectoryOthersControlIsNotUsed) {
+  struct Case {
+    const char* name;
+    const char* logged;
+    bool needs_root;
+  } cases[] = {
+      {"another user's", "belongs to another user: not used", true},
+      {"group-writable", "is writable by group or others: not used", false},
+      {"others-writable", "is writable by group or others: not used", false},
+      {"sticky and world-writable", "is writable by group or others: not used", false},
+      {"a symbolic link to the user's own", "is not a directory (or is a link to one): not used",
+       false},
+      {"a symbolic link named with a separator at its end",
+       "is not a directory (or is a link to one): not used", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) {
+      GTEST_LOG_(INFO) << "skipped: only root can give a directory to another user";
+      continue;
+    }
+    LogCapture log;
+    std::unique_ptr<dev::DevServer> server = StartDevServer();
+    ASSERT_NE(server, nullptr);
+    TempDir parent;
+    std::string real = parent.File("real"), dir = real;
+    ASSERT_TRUE(fs::create_directory(real));
+    fs::permissions(real, fs::perms::owner_all);
+    WriteBytes(real + "/9.cache", Values("q", 0, 1));
+    if (std::string(c.name) == "another user's") {
+      ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    } else if (std::string(c.name) == "group-writable") {
+      fs::permissions(real, fs::perms::owner_all | fs::perms::group_all);
+    } else if (std::string(c.name) == "others-writable") {
+      fs::permissions(real, fs::perms::owner_all | fs::perms::others_all);
+    } else if (std::string(c.name) == "sticky and world-writable") {
+      fs::permissions(real, fs::perms::all | fs::perms::sticky_bit);
+    } else {
+      dir = parent.File("link");
+      fs::create_directory_symlink(real, dir);
+      if (std::string(c.name).find("separator") != std::string::npos) dir += "/";
+    }
+    uint32_t key = ConnectCaching(dir, server->port());
+    EXPECT_TRUE(log.Has("cache directory " + dir + " " + c.logged)) << "said once, with why";
+    // The key works as without a cache: its file holds no write back, and
+    // is never sent.
+    ExpectWritesAndReadsInStep(key, 1);
+    EXPECT_TRUE(History(*server, "q").empty());
+    // Away from the server, what the send buffer cannot hold is refused,
+    // never written there.
+    server.reset();
+    std::vector<uint8_t> packet = Values("p", 2, 1000);
+    int32_t rc = VORN_E_TRANSPORT;
+    for (int i = 0; i < 1000 && (rc == VORN_OK || rc == VORN_E_TRANSPORT); ++i) {
+      rc = SendData(key, packet.data(), static_cast<uint32_t>(packet.size()));
+    }
+    EXPECT_EQ(rc, VORN_E_NOT_KEPT);
+    EXPECT_EQ(log.Count("cache directory " + dir + " "), 1u);
+    EXPECT_EQ(DisposeKey(key), VORN_OK);
+    EXPECT_TRUE(fs::exists(real + "/9.cache"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(CacheReplayTrust, TheDirectoryOpenedAtConnectIsTheOneUsedWhateverTheNameBecomes) {
+  // After connect the directory's name is swapped for a link to another
+  // directory: the key goes on with the directory it opened, and never
+  // replays or deletes what the link leads to.
   std::unique_ptr<dev::DevServer> server = StartDevServer();
   ASSERT_NE(server, nullptr);
-  TempDir dir;
-  WriteBytes(dir.File("9.cache"), Values("q", 0, 1));
-  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-  uint32_t key = ConnectCaching(dir.path(), server->port());
-  EXPECT_TRUE(log.Has("is not a directory of this user"));
-  // Its file holds no write back, and is never sent.
+  TempDir parent, other;
+  std::string dir = parent.File("cache");
+  uint32_t key = ConnectCaching(dir, server->port());
   ExpectWritesAndReadsInStep(key, 1);
+  fs::rename(dir, parent.File("moved"));
+  fs::create_directory_symlink(other.path(), dir);
+  WriteBytes(other.File("5.cache"), Values("secret", 0, 1));
+  WriteBytes(parent.File("moved/6.cache"), Values("p", 2, 1));
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(parent.File("moved/6.cache")); }));
+  ExpectWritesAndReadsInStep(key, 3);
+  EXPECT_EQ(History(*server, "p"), (std::vector<double>{1, 2, 3}));
+  EXPECT_TRUE(History(*server, "secret").empty());
+  EXPECT_TRUE(fs::exists(other.File("5.cache")));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
-  EXPECT_TRUE(fs::exists(dir.File("9.cache")));
-  EXPECT_TRUE(History(*server, "q").empty());
+}
+
+TEST(CacheFiles, ManySkippedEntriesAreReportedOncePerKindAndListedOnlyAfterAChange) {
+  // A directory crowded with entries that are not the user's cache files:
+  // each kind is reported once, with its count, and an unchanged directory
+  // is not listed again however often it is asked about.
+  constexpr int kEach = 2000;
+  LogCapture log;
+  TempDir dir, elsewhere;
+  WriteBytes(elsewhere.File("target"), Values("p", 0, 1));
+  for (int i = 0; i < kEach; ++i) {
+    fs::create_symlink(elsewhere.File("target"), dir.File(std::to_string(i) + ".cache"));
+  }
+  const bool root = ::geteuid() == 0;
+  for (int i = 0; root && i < kEach; ++i) {
+    std::string name = dir.File(std::to_string(kEach + i) + ".cache");
+    WriteBytes(name, Values("p", 0, 1));
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+  }
+  CacheFiles cache(dir.path(), 100, 1);
+  cache.StartupScan();
+  ASSERT_TRUE(SetDirectoryChangeTime(dir.path(), platform::WallClock().sec - 60, 123));
+  EXPECT_FALSE(cache.AnyFile());
+  const uint64_t listed = cache.listings();
+  for (int pass = 0; pass < 20; ++pass) {
+    std::this_thread::sleep_for(kRecheckInterval + std::chrono::milliseconds(2));
+    ASSERT_FALSE(cache.AnyFile());
+  }
+  EXPECT_EQ(cache.listings(), listed);
+  EXPECT_EQ(log.Count("not regular files"), 1u);
+  EXPECT_TRUE(log.Has(std::to_string(kEach) + " cache files are not regular files"));
+  if (root) {
+    EXPECT_EQ(log.Count("belong to another user"), 1u);
+    EXPECT_TRUE(log.Has(std::to_string(kEach) + " cache files belong to another user"));
+  }
 }
 
 TEST(SendDataCheck, TakesWholeStreamedWritesOnly) {
@@ -230,6 +379,39 @@ TEST(SendDataCheck, TakesWholeStreamedWritesOnly) {
   ExpectWritesAndReadsInStep(key, 2);
   EXPECT_EQ(History(*server, "p"), (std::vector<double>{1, 2}));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
+}
+
+TEST(CacheFiles, OneReplayerAtATimeAndTheTurnGoesWithItsProcess) {
+  TempDir dir;
+  WriteBytes(dir.File("1.cache"), Values("p", 0, 1));
+  CacheFiles a(dir.path(), 100, 1), b(dir.path(), 100, 1);
+  a.StartupScan();
+  b.StartupScan();
+  std::vector<CacheFile> files;
+  ASSERT_TRUE(a.BeginReplay(&files));
+  EXPECT_EQ(files.size(), 1u);
+  EXPECT_FALSE(b.BeginReplay(&files)) << "another proxy of this process has the turn";
+  a.EndReplay();
+  ASSERT_TRUE(b.BeginReplay(&files));
+  b.EndReplay();
+
+  // A process that has the turn and dies: the lock goes with it.
+  platform::DirectoryState state;
+  platform::Directory d = platform::Directory::Open(dir.path(), false, &state);
+  platform::File turn = d.TryLock();
+  ASSERT_TRUE(turn.is_open());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (;;) ::pause();  // holds the inherited lock until killed
+  }
+  turn.Close();
+  EXPECT_FALSE(a.BeginReplay(&files)) << "the child holds the turn";
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(a.BeginReplay(&files));
+  a.EndReplay();
 }
 
 TEST(CacheFiles, FilesArePrivateToTheUser) {

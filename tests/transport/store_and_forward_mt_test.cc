@@ -59,10 +59,12 @@ std::vector<uint8_t> Confirmation() {
   return MakePacket(static_cast<uint8_t>(Cmd::kPerformanceCheck), 1, 0, 0, {}, 1);
 }
 
+// Written private to the user, as the library writes its files.
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -70,9 +72,14 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The files of the directory that hold or held cache data: every name with
+// ".cache" in it (the directory's lock file on Windows is not one of them).
 std::vector<std::string> CacheFileNames(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.find(".cache") != std::string::npos) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -119,11 +126,16 @@ std::vector<double> Range(uint32_t first, uint32_t n) {
   return v;
 }
 
-// Holds an exclusive lock on a file, as a second replayer would: the
-// proxy's replay then leaves the file alone.
+// Holds an exclusive lock on a file, as a purge or a replayer does: the
+// proxy's replay then waits for it.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) : file_(platform::File::OpenForReading(path)) {
+  FileLock(const std::string& dir, const std::string& name) {
+    platform::DirectoryState state;
+    platform::Directory d = platform::Directory::Open(dir, false, &state);
+    platform::Trust trust;
+    bool gone = false;
+    file_ = d.OpenFile(name, &trust, &gone);
     EXPECT_TRUE(file_.TryLockExclusive());
   }
   void Release() { file_.Close(); }
@@ -137,7 +149,7 @@ TEST(CacheFilesOnTheWire, AWaitingFileHoldsWritesBackAndRequestsLeaveThemInPlace
   std::vector<uint8_t> old_packet = SinglePointPacket("old", 100, 2);
   std::string file = dir.File("1000.cache");
   WriteFile(file, old_packet);
-  FileLock lock(file);  // the file cannot be replayed for now
+  FileLock lock(dir.path(), "1000.cache");  // the file cannot be replayed for now
 
   ScriptedPeer peer;
   uint32_t key = 0;
@@ -191,7 +203,7 @@ TEST(CacheFilesOnTheWire, AStopBehindWaitingFilesMakesTheBufferTheNewestFile) {
   TempDir dir;
   std::string file = dir.File("1000.cache");
   WriteFile(file, SinglePointPacket("old", 0, 1));
-  FileLock lock(file);
+  FileLock lock(dir.path(), "1000.cache");
   ScriptedPeer peer;
   uint32_t key = 0;
   ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
@@ -478,6 +490,27 @@ TEST_F(RestartTest, AStopKeepsUndeliverableWritesForTheNextRun) {
   ASSERT_TRUE(WaitForValues("p", 7));
   EXPECT_EQ(Arrived(server_, "p"), Range(0, 7));
   EXPECT_EQ(DisposeKey(later), VORN_OK);
+}
+
+TEST_F(RestartTest, AFileInProgressOfADeadWriterIsReplayedInItsPlaceAndATornTailSetAside) {
+  // A writer died while filling 2.cache.part: its lock went with it, and
+  // its last packet is cut short. Its whole packets go between 1 and 3.
+  TempDir dir;
+  std::vector<uint8_t> torn = SinglePointPacket("p", 6, 3);
+  torn.resize(torn.size() - 5);
+  WriteFile(dir.File("1.cache"), SinglePointPacket("p", 0, 3));
+  WriteFile(dir.File("2.cache.part"), Concat({SinglePointPacket("p", 3, 3), torn}));
+  WriteFile(dir.File("3.cache"), SinglePointPacket("p", 9, 3));
+  uint32_t key = Connect(1, dir.path(), 100);
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(dir.File("3.cache")); }));
+  EXPECT_EQ(CacheFileNames(dir.path()), std::vector<std::string>{"2.cache.bad"});
+  EXPECT_EQ(ReadFile(dir.File("2.cache.bad")), torn) << "the torn tail, kept";
+  EXPECT_EQ(Write(key, "p", 12, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", 10));
+  std::vector<double> expected = Range(0, 6);
+  for (double v : Range(9, 4)) expected.push_back(v);
+  EXPECT_EQ(Arrived(server_, "p"), expected);
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 
 TEST_F(RestartTest, AWriteTheCacheCannotKeepIsRefusedAndNothingKeptIsLost) {

@@ -11,7 +11,6 @@
 // An empty answer for a point the server does not know fails ("no such
 // point"), as the point's real-time read tells; a known point without values
 // in the range is an empty, successful result.
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "VornProxyApi.h"
 #include "choices.h"
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
 #include "point_kind.h"
 #include "shown_text.h"
@@ -55,7 +55,7 @@ constexpr size_t kFirstImageRoom = 64;
 // has run past a second.
 class Progress {
  public:
-  Progress() : terminal_(isatty(STDERR_FILENO) == 1), began_(Clock::now()) {}
+  Progress() : terminal_(StandardErrorIsTerminal()), began_(Clock::now()) {}
   ~Progress() {
     if (shown_) std::fputs("\r\033[K", stderr);
   }

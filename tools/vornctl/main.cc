@@ -9,6 +9,7 @@
 
 #include "VornProxyApi.h"
 #include "commands.h"
+#include "console.h"
 #include "failure.h"
 #include "session.h"
 #include "shown_text.h"
@@ -53,6 +54,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vornctl::UseBinaryStandardStreams();
+  vornctl::SilenceLibraryStart();
   // Results can run to millions of lines.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

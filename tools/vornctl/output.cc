@@ -1,7 +1,5 @@
 #include "output.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "console.h"
 #include "shown_text.h"
 #include "time_text.h"
 
@@ -69,7 +68,7 @@ std::string JsonForTerminal(const std::string& json) {
 Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
     : format_(format),
       times_(times),
-      terminal_(isatty(STDOUT_FILENO) == 1),
+      terminal_(StandardOutputIsTerminal()),
       columns_(std::move(columns)),
       exceptions_at_start_(std::uncaught_exceptions()) {}
 

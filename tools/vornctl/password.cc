@@ -1,15 +1,10 @@
 #include "password.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "console.h"
 #include "failure.h"
 #include "session.h"
 #include "shown_text.h"
@@ -21,19 +16,6 @@ namespace {
 void Wipe(char* p, size_t n) {
   volatile char* v = p;
   while (n-- > 0) *v++ = 0;
-}
-
-// One read() after another until n bytes, the end, or an error (-1).
-long ReadUpTo(int fd, char* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, buf + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return static_cast<long>(got);
 }
 
 }  // namespace
@@ -72,22 +54,19 @@ void Password::FromEnvironment(const char* value) {
 // must be a regular file: a pipe, a device such as /dev/zero or a directory
 // is refused. Links are followed (secrets are often mounted as links).
 void Password::FromFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    throw UsageError("cannot read a password from " + Quoted(path) + ": " + std::strerror(errno));
+  // One byte past the longest password tells a longer first line.
+  const SecretFile file = ReadSecretFile(path, bytes_, kMaxBytes + 1);
+  if (file.status == SecretFile::Status::kCannotOpen) {
+    throw UsageError("cannot read a password from " + Quoted(path) + ": " + file.error);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (file.status == SecretFile::Status::kNotRegular) {
     throw UsageError("the password file " + Quoted(path) + " is not a regular file");
   }
-  if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+  if (file.others_can_read) {
     std::fprintf(stderr, "vornctl: warning: other users can read the password file %s\n",
                  Quoted(path).c_str());
   }
-  // One byte past the longest password tells a longer first line.
-  const long n = ReadUpTo(fd, bytes_, kMaxBytes + 1);
-  ::close(fd);
+  const long n = file.bytes;
   if (n <= 0 || !KeepFirstLine(static_cast<size_t>(n))) {
     Wipe(bytes_, sizeof bytes_);
     throw UsageError(
@@ -96,34 +75,16 @@ void Password::FromFile(const std::string& path) {
   }
 }
 
-// Reads a line from the terminal with echo off. Standard input may carry CSV
-// data, so the prompt talks to /dev/tty itself.
+// Asks on the terminal with echo off; bytes past the longest password are
+// read and dropped, up to the line end.
 void Password::FromPrompt(const std::string& user) {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  const long n =
+      ReadLineFromTerminal("password for " + Escaped(user) + ": ", bytes_, kMaxBytes + 1);
+  if (n < 0) {
     throw UsageError("no password for " + Quoted(user) +
                      ": set VORN_PASSWORD, use --password-file or run from a terminal");
   }
-  const std::string prompt = "password for " + Escaped(user) + ": ";
-  (void)!::write(fd, prompt.data(), prompt.size());
-  termios saved{};
-  const bool have_terminal = tcgetattr(fd, &saved) == 0;
-  if (have_terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  size_t n = 0;
-  char c;
-  // Bytes past the longest password are read and dropped, up to the line end.
-  while (::read(fd, &c, 1) == 1 && c != '\n') {
-    if (n <= kMaxBytes) bytes_[n++] = c;
-  }
-  c = 0;
-  if (have_terminal) tcsetattr(fd, TCSAFLUSH, &saved);
-  (void)!::write(fd, "\n", 1);
-  ::close(fd);
-  if (!KeepFirstLine(n)) {
+  if (!KeepFirstLine(static_cast<size_t>(n))) {
     Wipe(bytes_, sizeof bytes_);
     throw UsageError("the password is longer than " + std::to_string(kMaxBytes) + " bytes");
   }
