@@ -21,11 +21,13 @@ ALLOWED = {
     "std::shared_mutex", "std::shared_lock", "std::unique_lock", "std::shared_ptr",
     "LD_LIBRARY_PATH", "PKG_CONFIG_PATH", "CMAKE_PREFIX_PATH", "PYTHONPATH",
     "ERROR_ACCESS_DENIED", "WSAECONNRESET", "errno", "LoadLibrary", "GetProcAddress",
+    "CreateProcess",
     # Benchmark case names, composed by bench/values_bench.cc.
     "SendSinglePoint_1000", "SendSinglePoint_100000",
 }
 # What a build or an install makes, not files of the tree.
-BUILT = ("build/", "lib/", "bin/", "include/VornProxyApi.h", "devserver/vorn-devserver.exe")
+BUILT = ("build/", "lib/", "bin/", "include/VornProxyApi.h", "devserver/vorn-devserver.exe",
+         "tools/vornctl.exe")
 
 SOURCE_DIRS = ("include", "src", "devserver", "tools", "python", "tests", "bindings", "bench",
                "fuzz", "examples", "scripts", "cmake", ".ci")
