@@ -329,6 +329,7 @@ SIZES = {
 
 # Callback types.
 VornLogHandler = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p)
+VornRecordsFn = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.POINTER(NumericValue), ctypes.c_uint32)
 
 # Every export: name -> (result type, argument types).
 FUNCTIONS = {
@@ -471,4 +472,6 @@ FUNCTIONS = {
     "VornResultText": (ctypes.c_char_p, [ctypes.c_int32]),
     "VornVersion": (ctypes.c_char_p, []),
     "VornSetLogHandler": (None, [VornLogHandler, ctypes.c_void_p]),
+    "VornSetTimeouts": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_int32, ctypes.c_int32]),
+    "VornGetHistRawEach": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32, VornRecordsFn, ctypes.c_void_p]),
 }

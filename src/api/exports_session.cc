@@ -36,4 +36,8 @@ VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, 
   return Forward(key, &Proxy::PerformanceCheck, out, capacity, count);
 }
 
+VORN_API int32_t VORN_CALL VornSetTimeouts(uint32_t key, int32_t connect_ms, int32_t answer_ms) {
+  return Forward(key, &Proxy::SetTimeouts, connect_ms, answer_ms);
+}
+
 }  // extern "C"
