@@ -8,17 +8,13 @@ namespace vorn {
 namespace {
 
 // How many requests may be in flight once `good` answers of the call have
-// come back good. One at first, and still one after the first answer; then
-// the window doubles with each good answer up to kMaxRequestsInFlight. A
-// call the server refuses at once (no login, a name it does not know) so
-// costs it no more requests than one at a time did, a call of up to three
-// requests goes exactly as before, and a long one reaches the full window
-// within a few round trips.
-uint32_t Window(uint32_t good) {
-  if (good <= 1) return 1;
-  if (good - 1 >= 31) return kMaxRequestsInFlight;
-  return std::min(kMaxRequestsInFlight, uint32_t{1} << (good - 1));
-}
+// come back good. The first two requests go one at a time, as they always
+// did: a server that refuses the call (no login, a name it does not know)
+// does so in its first answers, so it has then seen no more of the call than
+// before, and a call of up to three requests goes exactly as before. Once
+// two answers have come back good the server has shown that it takes the
+// call, and the window opens to its bound.
+uint32_t Window(uint32_t good) { return good < 2 ? 1 : kMaxRequestsInFlight; }
 
 }  // namespace
 

@@ -11,6 +11,9 @@
 // sending each request after the answer before it; only when they leave
 // differs.
 //
+// The first two requests of a call go one at a time; once their answers
+// have come back good, up to the bounds below are in flight.
+//
 // The first failure of the call (a status, an answer that does not fit its
 // request, a lost connection) is its result, as one request at a time would
 // give it: no request leaves after it; the answers to requests already on
