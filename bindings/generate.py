@@ -88,11 +88,6 @@ type
   PVornUInt64 = ^UInt64;
   PVornDouble = ^Double;
 """)
-    for name, args in hm.CALLBACKS.items():
-        params = "; ".join("%s: %s" % (pascal_name(a.name), pascal_arg_type(records, a))
-                           for a in args)
-        out.append("  T%s = procedure(%s); cdecl;" % (name, params))
-    out.append("")
     for rec in records.values():
         out.append("  // %d bytes." % rec.size)
         out.append("  T%s = packed record" % rec.name)
@@ -101,6 +96,16 @@ type
         out.append("  end;")
         out.append("  P%s = ^T%s;" % (rec.name, rec.name))
         out.append("")
+    # After the records, whose pointer types a callback may take.
+    for name, args in hm.CALLBACKS.items():
+        params = "; ".join("%s: %s" % (pascal_name(a.name), pascal_arg_type(records, a))
+                           for a in args)
+        returns = hm.CALLBACK_RETURNS[name]
+        if returns == "void":
+            out.append("  T%s = procedure(%s); cdecl;" % (name, params))
+        else:
+            out.append("  T%s = function(%s): %s; cdecl;" % (name, params, PASCAL_SCALAR[returns]))
+    out.append("")
     for fn in functions:
         params = "; ".join("%s: %s" % (pascal_name(a.name), pascal_arg_type(records, a))
                            for a in fn.args)

@@ -45,8 +45,10 @@ class Function:
     args: list
 
 
-# Function pointer types of the header (a host's callbacks): name -> arguments.
+# Function pointer types of the header (a host's callbacks): name -> arguments,
+# and name -> what the callback returns ("void" or a scalar type).
 CALLBACKS = {}
+CALLBACK_RETURNS = {}
 
 
 def _strip_comments(text):
@@ -85,8 +87,9 @@ def load(path=HEADER):
         records[rec.name] = rec
     for m in re.finditer(r"VORN_STATIC_ASSERT\(sizeof\((\w+)\) == (\d+)", text):
         records[m.group(1)].size = int(m.group(2))
-    for m in re.finditer(r"typedef void\s*\(VORN_CALL\s*\*\s*(\w+)\)\s*\((.*?)\);", text, re.S):
-        CALLBACKS[m.group(1)] = [a for a in (_parse_arg(t) for t in m.group(2).split(",")) if a]
+    for m in re.finditer(r"typedef (\w+)\s*\(VORN_CALL\s*\*\s*(\w+)\)\s*\((.*?)\);", text, re.S):
+        CALLBACK_RETURNS[m.group(2)] = m.group(1)
+        CALLBACKS[m.group(2)] = [a for a in (_parse_arg(t) for t in m.group(3).split(",")) if a]
     functions = []
     for m in re.finditer(r"VORN_API\s+([\w ]+?\*?)\s*VORN_CALL\s+(\w+)\s*\((.*?)\);", text, re.S):
         args = [a for a in (_parse_arg(t) for t in m.group(3).split(",")) if a is not None]

@@ -180,7 +180,8 @@ const std::map<std::string_view, Command>& Commands() {
        [](DevServer&, const Words&, const std::atomic<bool>*) {
          std::string line = kOk;
          for (const auto& [name, command] : Commands()) line += ' ' + std::string(name);
-         return line;
+         // Answered by the channel itself, before the table.
+         return line + " quit";
        }},
   };
   return commands;

@@ -103,6 +103,25 @@ bool IsFaultOption(const std::string& name) {
   return false;
 }
 
+// Four decimal numbers 0..255 joined by dots: the only form --host takes (a
+// name would need resolving, and the server listens on one address).
+bool IsIPv4Address(const std::string& text) {
+  int parts = 0;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t end = text.find('.', i);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(i, end - i);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255) {
+      return false;
+    }
+    ++parts;
+    i = end + 1;
+  }
+  return parts == 4;
+}
+
 // One option with its value; false (after the message) when it is unknown
 // or its value is bad.
 bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
@@ -127,6 +146,9 @@ bool TakeOption(const std::string& opt, const std::string& value, Args* args) {
     if (!ParseNumber(value.c_str(), 1, 65535, &n)) return Fail("bad record count: " + value);
     args->options.records_per_packet = n;
   } else if (opt == "--host") {
+    if (!IsIPv4Address(value)) {
+      return Fail("--host takes an IPv4 address such as 127.0.0.1, not " + value);
+    }
     args->options.host = value;
   } else if (opt == "--history-blocks") {
     if (value != "basic" && value != "plain") return Fail("--history-blocks takes basic or plain");

@@ -1,9 +1,11 @@
 #include "devserver/seed_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "text/csv_line.h"
 #include "text/utc_time.h"
@@ -48,9 +50,20 @@ bool ParseLine(const std::string& line, SeedValues* out, std::string* error) {
     return false;
   }
   double number = 0;
-  if (!f[2].quoted && ParseWhole(f[2].text, &number)) {
+  if (!f[2].quoted && ParseWhole(f[2].text, &number) && std::isfinite(number)) {
     out->numeric.push_back({name, ValueRecord{static_cast<uint32_t>(*time), number, status, 0}});
     return true;
+  }
+  // A value meant as a number that is not one (1e999, 0x10, " 5", inf) would
+  // silently make a string point: refused. A text goes in double quotes.
+  const size_t first = f[2].text.find_first_not_of(" \t");
+  if (!f[2].quoted &&
+      ((first != std::string::npos && first != 0) ||
+       (!f[2].text.empty() &&
+        std::string_view("+-.0123456789").find(f[2].text[0]) != std::string_view::npos) ||
+       ParseWhole(f[2].text, &number))) {
+    *error = "not a plain decimal number: \"" + f[2].text + "\" (a text value goes in quotes)";
+    return false;
   }
   if (f[2].text.size() > kMaxText) {
     *error = "a string value has at most 199 bytes";

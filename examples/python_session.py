@@ -15,7 +15,6 @@ import pandas as pd
 import vornproxy
 
 logging.basicConfig(level=logging.INFO, format="  library: %(message)s")
-vornproxy.set_log_handler(logging.getLogger("vornproxy").info)
 
 host, port = sys.argv[1], int(sys.argv[2])
 user = os.environ.get("VORN_DEMO_USER")
@@ -33,7 +32,7 @@ with vornproxy.Client(host, port, user=user,
     raw = client.history("Demo.Py.Flow", start, times[-1])
     print(f"raw history: {len(raw)} records, mean {raw['value'].mean():.3f}")
     hourly = client.history("Demo.Py.Flow", start, times[-1], mode="stat", interval=3600)
-    print(hourly[["time", "minimum", "average", "maximum"]].head(3).to_string(index=False))
+    print(hourly[["avg_time", "min_value", "avg_value", "max_value"]].head(3).to_string(index=False))
     try:
         client.read(["Demo.Py.NoSuchPoint"])
     except vornproxy.VornError as e:

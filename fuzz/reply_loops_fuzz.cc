@@ -4,12 +4,12 @@
 // The input is one stream of answers. A proxy started offline takes it as
 // its received bytes; what it sends goes nowhere. The exports below (every
 // kind of answer: status, final status, record, list, the -1004 rule, names
-// in batches, numeric history blocks, string and image blocks with Snappy,
-// matrices, configuration lists) then run one after the other on the same
-// stream, each reading the packets it is given; the first input byte picks
-// which export goes first. The outputs are heap arrays of exactly their
-// capacity, so AddressSanitizer sees any write past them; a result may be
-// anything, the process must not fail.
+// in batches with requests in flight, numeric history blocks, string and
+// image blocks with Snappy, matrices, configuration lists) then run one
+// after the other on the same stream, each reading the packets it is given;
+// the first input byte picks which export goes first. The outputs are heap
+// arrays of exactly their capacity, so AddressSanitizer sees any write past
+// them; a result may be anything, the process must not fail.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +24,21 @@ namespace {
 constexpr uint32_t kCap = 8;
 const char* const kNames[] = {"a", "b.c", "d"};
 constexpr int32_t kNameCount = 3;
+// Enough names for four requests of a list (118 numeric names or 2 image
+// names to a request): after the first two answers the rest of the call's
+// requests are in flight together, so the answers that follow are read as
+// a pipelined stream, a bad one among them leaving the others to be dropped.
+constexpr int32_t kManyNumericNames = 3 * 118 + 1;
+constexpr int32_t kManyImageNames = 3 * 2 + 1;
+
+const char* const* ManyNames() {
+  static const char* const* const names = [] {
+    auto* all = new const char*[kManyNumericNames];
+    for (int32_t i = 0; i < kManyNumericNames; ++i) all[i] = "n";
+    return all;
+  }();
+  return names;
+}
 
 // An output of exactly N elements on the heap, taken once and reused by
 // every input (zeroing a few image arrays of 10 KB each for every input was
@@ -44,6 +59,12 @@ const std::vector<Op>& Ops() {
       [](uint32_t k) { GetRTValueList(k, kNames, Array<NumericValue, 3>(), kNameCount); },
       [](uint32_t k) { GetStringRTValueList(k, kNames, Array<StringValue, 3>(), kNameCount); },
       [](uint32_t k) { GetImageRTValueList(k, kNames, Array<ImageValue, 3>(), kNameCount); },
+      [](uint32_t k) {
+        GetRTValueList(k, ManyNames(), Array<NumericValue, kManyNumericNames>(), kManyNumericNames);
+      },
+      [](uint32_t k) {
+        GetImageRTValueList(k, ManyNames(), Array<ImageValue, kManyImageNames>(), kManyImageNames);
+      },
       [](uint32_t k) {
         uint32_t n = 0;
         GetHistRaw(k, "a", 0, 100000, Array<NumericValue, kCap>(), kCap, &n);

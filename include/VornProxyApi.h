@@ -1272,8 +1272,10 @@ typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
  * the previous handler is no longer called, so its context may be freed. A
  * handler runs while library locks are held: it must return soon and call
  * no export of this library.
- * The environment variable VORN_LOG, read when the library is loaded, gives
- * the start: "stdout" (the default), "stderr" or "off". */
+ * A handler, and standard error, also receive the library's own details
+ * (why a connect failed, an answer that timed out); standard output never
+ * does. The environment variable VORN_LOG, read when the library is loaded,
+ * gives the start: "stdout" (the default), "stderr" or "off". */
 VORN_API void VORN_CALL VornSetLogHandler(VornLogHandler handler, void* context);
 
 /* ------------------------------------------------------------------------ */
@@ -1302,6 +1304,45 @@ VORN_API int32_t VORN_CALL VornSetCacheSync(uint32_t key, int32_t interval_ms);
  * does not fit: json then holds the size needed (NUL included) as decimal
  * text, as far as it fits. json may be NULL when size is 0. */
 VORN_API int32_t VORN_CALL VornGetStatistics(uint32_t key, char* json, uint32_t size);
+
+/* ------------------------------------------------------------------------ */
+/* Library extensions: bounded waits                                        */
+/* ------------------------------------------------------------------------ */
+
+/* Bounds the key's waits, in milliseconds; 0 keeps the default. connect_ms
+ * bounds ConnectToServer and every reconnect (default 10 s). answer_ms bounds
+ * how long a request may wait to be sent and an answer may stay silent
+ * (default five readiness waits of 60 s): a call whose answer does not come
+ * in time fails with VORN_E_TRANSPORT, the connection is rebuilt in the
+ * background, and the library's messages say that it timed out. Takes effect
+ * from the next connect or call. Results: VORN_OK; VORN_E_INVALID_ARGUMENT
+ * for a negative bound; VORN_E_KEY. */
+VORN_API int32_t VORN_CALL VornSetTimeouts(uint32_t key, int32_t connect_ms, int32_t answer_ms);
+
+/* ------------------------------------------------------------------------ */
+/* Library extensions: streamed history                                     */
+/* ------------------------------------------------------------------------ */
+
+/* Receives the records of one reply packet of VornGetHistRawEach, in time
+ * order: context as given to the call, records valid only during the call.
+ * A non-zero return stops the delivery: no later record is handed over. */
+typedef int32_t(VORN_CALL* VornRecordsFn)(void* context, const NumericValue* records,
+                                          uint32_t count);
+
+/* Every stored value of the numeric point with start <= time <= end, as
+ * GetHistRaw, but with one request and no array: the records go to
+ * fn(context, records, count) packet by packet as they are decoded, so the
+ * memory used stays that of one packet whatever the range holds. fn runs on
+ * the calling thread while the key is held: it must not call an export with
+ * the same key. When fn returns non-zero the rest of the answer is still
+ * read (and discarded), so the connection stays usable, and the call
+ * returns VORN_OK unless the connection failed meanwhile.
+ * Results: those of GetHistRaw; VORN_E_INVALID_ARGUMENT also for a NULL fn;
+ * VORN_E_CAPACITY only when the server reported -1004 (the records it sent
+ * were delivered). After a failure the records delivered before it stay
+ * delivered. */
+VORN_API int32_t VORN_CALL VornGetHistRawEach(uint32_t key, const char* name, int32_t start,
+                                              int32_t end, VornRecordsFn fn, void* context);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -63,8 +63,6 @@ type
   PVornUInt64 = ^UInt64;
   PVornDouble = ^Double;
 
-  TVornLogHandler = procedure(context: Pointer; message: PAnsiChar); cdecl;
-
   // 14 bytes.
   TNumericValue = packed record
     time: UInt32;
@@ -301,6 +299,9 @@ type
   end;
   PValueReport = ^TValueReport;
 
+  TVornLogHandler = procedure(context: Pointer; message: PAnsiChar); cdecl;
+  TVornRecordsFn = function(context: Pointer; records: PNumericValue; count: UInt32): Int32; cdecl;
+
 function InitCommunicationKey(key: PVornUInt32; use_cache: Byte; cache_dir: PAnsiChar; cache_cap_mib: UInt32): Int32; cdecl; external VornProxyApiLib;
 function ConnectToServer(key: UInt32; host: PAnsiChar; port: UInt16): Int32; cdecl; external VornProxyApiLib;
 function IsConnected(key: UInt32): Int32; cdecl; external VornProxyApiLib;
@@ -442,6 +443,8 @@ function VornVersion: PAnsiChar; cdecl; external VornProxyApiLib;
 procedure VornSetLogHandler(handler: TVornLogHandler; context: Pointer); cdecl; external VornProxyApiLib;
 function VornSetCacheSync(key: UInt32; interval_ms: Int32): Int32; cdecl; external VornProxyApiLib;
 function VornGetStatistics(key: UInt32; json: PAnsiChar; size: UInt32): Int32; cdecl; external VornProxyApiLib;
+function VornSetTimeouts(key: UInt32; connect_ms: Int32; answer_ms: Int32): Int32; cdecl; external VornProxyApiLib;
+function VornGetHistRawEach(key: UInt32; name: PAnsiChar; start: Int32; end_: Int32; fn: TVornRecordsFn; context: Pointer): Int32; cdecl; external VornProxyApiLib;
 
 implementation
 

@@ -1,4 +1,6 @@
 """vorn-devserver's command line and the DevServer wrapper's controls."""
+import os
+import signal
 import socket
 import subprocess
 
@@ -29,6 +31,8 @@ def test_version_and_help():
     (["--port=0", "--drop-after=x"], "--drop-after x: error usage"),
     (["--port=0", "--answer-next=-7,0"], "--answer-next -7 0: error usage"),
     (["--port=0", "--seed=/nonexistent/seed.csv"], "cannot open /nonexistent/seed.csv"),
+    (["--port=0", "--host", "localhost"], "--host takes an IPv4 address such as 127.0.0.1"),
+    (["--port=0", "--host=127.0.0.256"], "--host takes an IPv4 address"),
 ])
 def test_bad_options_exit_2_naming_the_fault(args, message):
     out = run(*args)
@@ -44,6 +48,22 @@ def test_a_taken_port_is_named_in_the_error():
         out = run(f"--port={port}")
     assert out.returncode == 1
     assert f"port {port}:" in out.stderr
+    assert "address already in use" in out.stderr
+
+
+def test_sigint_stops_a_server_started_in_the_background_by_a_script():
+    # A shell without job control starts `&` commands with SIGINT ignored.
+    script = f"'{find_executable()}' --port 0 & echo $!; wait $!; echo status $?"
+    shell = subprocess.Popen(["sh", "-c", script], stdout=subprocess.PIPE, text=True)
+    try:
+        pid = int(shell.stdout.readline())
+        assert shell.stdout.readline().startswith("vorn-devserver listening on 127.0.0.1:")
+        os.kill(pid, signal.SIGINT)
+        rest = shell.stdout.read()
+        assert "vorn-devserver stopped" in rest
+        assert "status 0" in rest
+    finally:
+        shell.wait(timeout=30)
 
 
 def test_seed_file_values_are_there_from_the_start():

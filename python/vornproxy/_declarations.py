@@ -329,6 +329,7 @@ SIZES = {
 
 # Callback types.
 VornLogHandler = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p)
+VornRecordsFn = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.POINTER(NumericValue), ctypes.c_uint32)
 
 # Every export: name -> (result type, argument types).
 FUNCTIONS = {
@@ -473,4 +474,6 @@ FUNCTIONS = {
     "VornSetLogHandler": (None, [VornLogHandler, ctypes.c_void_p]),
     "VornSetCacheSync": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_int32]),
     "VornGetStatistics": (ctypes.c_int32, [ctypes.c_uint32, ctypes.POINTER(ctypes.c_char), ctypes.c_uint32]),
+    "VornSetTimeouts": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_int32, ctypes.c_int32]),
+    "VornGetHistRawEach": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32, VornRecordsFn, ctypes.c_void_p]),
 }

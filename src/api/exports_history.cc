@@ -12,6 +12,11 @@ VORN_API int32_t VORN_CALL GetHistRaw(uint32_t key, const char* name, int32_t st
   return Forward(key, &vorn::GetHistRaw, name, start, end, out, capacity, count);
 }
 
+VORN_API int32_t VORN_CALL VornGetHistRawEach(uint32_t key, const char* name, int32_t start,
+                                              int32_t end, VornRecordsFn fn, void* context) {
+  return Forward(key, &vorn::GetHistRawEach, name, start, end, fn, context);
+}
+
 VORN_API int32_t VORN_CALL GetHistSnap(uint32_t key, const char* name, int32_t start, int32_t end,
                                        int32_t interval, NumericValue* out, uint32_t capacity,
                                        uint32_t* count) {

@@ -45,4 +45,8 @@ VORN_API int32_t VORN_CALL VornSetCacheSync(uint32_t key, int32_t interval_ms) {
   return Forward(key, &Proxy::SetCacheSync, interval_ms);
 }
 
+VORN_API int32_t VORN_CALL VornSetTimeouts(uint32_t key, int32_t connect_ms, int32_t answer_ms) {
+  return Forward(key, &Proxy::SetTimeouts, connect_ms, answer_ms);
+}
+
 }  // extern "C"

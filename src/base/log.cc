@@ -63,18 +63,19 @@ void CallHandler(const LogState& s, char* text) {
 
 }  // namespace
 
-void LogMessage(const char* format, ...) {
+namespace {
+
+void Deliver(bool detail, const char* format, va_list args) {
   char text[512];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
 
   LogState& s = State();
   std::shared_lock<std::shared_mutex> lock(s.mu);
   switch (s.sink) {
     case Sink::kStdout:
-      Print(stdout, text);
+      // Standard output carries exactly the messages hosts have always
+      // seen there; the details are for hosts that asked for messages.
+      if (!detail) Print(stdout, text);
       break;
     case Sink::kStderr:
       Print(stderr, text);
@@ -85,6 +86,22 @@ void LogMessage(const char* format, ...) {
     case Sink::kOff:
       break;
   }
+}
+
+}  // namespace
+
+void LogMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Deliver(false, format, args);
+  va_end(args);
+}
+
+void LogDetail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Deliver(true, format, args);
+  va_end(args);
 }
 
 }  // namespace vorn

@@ -10,5 +10,9 @@ namespace vorn {
 // output and standard error receive the text exactly as formatted; a
 // handler receives it without trailing spaces and line end.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A message of the library's own beyond those (why a connect failed): it goes
+// to a handler and to standard error when VORN_LOG says so, never to
+// standard output, whose messages hosts may rely on.
+void LogDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace vorn

@@ -93,6 +93,33 @@ int GetHistRaw(Proxy& proxy, const char* name, int32_t start, int32_t end, Numer
   });
 }
 
+int GetHistRawEach(Proxy& proxy, const char* name, int32_t start, int32_t end, VornRecordsFn fn,
+                   void* context) {
+  if (fn == nullptr) return VORN_E_INVALID_ARGUMENT;
+  if (int rc = CheckRangeQuery(name, start, end)) return rc;
+  NumericBlocks blocks;
+  BatchSink<NumericValue> sink;
+  RawStep<NumericBlocks::Reading, NumericValue> raw(start, end, sink);
+  bool stopped = false;
+  const ExchangeOutcome outcome = RunHistoryExchange(
+      proxy, Cmd::kGetHistRaw, RangeRequest{name, start, end}, [&](WireReader& body) {
+        // Once the host stopped, the rest of the answer is
+        // only read to its end, not decoded.
+        if (stopped) return VORN_OK;
+        sink.Clear();
+        const int rc = blocks.Feed(body, [&](const auto& r) { raw.Feed(r); });
+        if (rc != VORN_OK) return rc;
+        if (!sink.batch().empty()) {
+          stopped =
+              fn(context, sink.batch().data(), static_cast<uint32_t>(sink.batch().size())) != 0;
+        }
+        return VORN_OK;
+      });
+  if (outcome.failure != VORN_OK) return outcome.failure;
+  if (sink.dropped() > 0) return VORN_E_INTERNAL;
+  return outcome.capacity_status ? VORN_E_CAPACITY : VORN_OK;
+}
+
 int GetHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end, int32_t interval,
                 NumericValue* out, uint32_t capacity, uint32_t* count) {
   return IntoArray(out, capacity, count, [&](RecordSink<NumericValue>& sink) {

@@ -78,6 +78,13 @@ int GetImageHistSnap(Proxy& proxy, const char* name, int32_t start, int32_t end,
 int GetImageHistSnapRaw(Proxy& proxy, const char* name, int32_t start, int32_t end,
                         int32_t interval, ImageValue* out, uint32_t capacity, int32_t* count);
 
+// Every stored value in [start, end] through one 0x43 request, handed to
+// fn(context, records, count) after each reply packet; a non-zero return of
+// fn stops the delivery while the rest of the answer is read. A NULL fn is
+// refused with -1007.
+int GetHistRawEach(Proxy& proxy, const char* name, int32_t start, int32_t end, VornRecordsFn fn,
+                   void* context);
+
 // Matrix queries: the value of each named point at one time, record i for
 // names[i], in batches of 118 (numeric), 100 (string) or 2 (image) names.
 // A name count of 0 returns 0 at once; a negative one -1007. The numeric

@@ -8,6 +8,8 @@
 //
 //   ArraySink    the caller's array and its capacity (the exports)
 //   GrowingSink  a vector that grows up to a limit (the global API's cursors)
+//   BatchSink    one reply packet's records, handed on and emptied after
+//                each packet (VornGetHistRawEach)
 //
 // Once a sink has refused a record it refuses every later one, so a step may
 // skip ahead arithmetically instead of offering records one by one.
@@ -101,6 +103,28 @@ class GrowingSink final : public RecordSink<Record> {
 
   size_t limit_;
   std::vector<Record> records_;
+};
+
+// The records of one reply packet: the query hands them on after each
+// packet and empties the batch, so memory stays at one packet's records
+// whatever the answer's length. Only memory running out refuses a record.
+template <class Record>
+class BatchSink final : public RecordSink<Record> {
+ public:
+  const std::vector<Record>& batch() const { return batch_; }
+  void Clear() { batch_.clear(); }
+
+ private:
+  Record* Claim() override {
+    try {
+      batch_.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return &batch_.back();
+  }
+
+  std::vector<Record> batch_;
 };
 
 }  // namespace vorn

@@ -72,6 +72,29 @@ void SetLastNetError(NetError e) {
 }
 int LastNetError() { return sys::ErrorCode(); }
 void SetLastNetErrorCode(int code) { sys::SetErrorCode(code); }
+
+const char* NetErrorText(int code, char* buf, size_t size) {
+  switch (code) {
+    case sys::kRefused:
+      return "refused (nothing listens on that port)";
+    case sys::kTimedOut:
+      return "timed out";
+    case sys::kNetUnreachable:
+    case sys::kHostUnreachable:
+      return "unreachable";
+    case sys::kConnectionReset:
+      return "reset by the peer";
+    case sys::kAddressInUse:
+      return "address already in use";
+    case sys::kAddressNotHere:
+      return "address not available on this machine";
+    case sys::kAccessDenied:
+      return "permission denied";
+    default:
+      std::snprintf(buf, size, "error %d", code);
+      return buf;
+  }
+}
 bool WouldBlock() { return sys::WouldBlockCode(sys::ErrorCode()); }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +351,8 @@ bool ParseAddress(const std::string& host, uint16_t port, sockaddr_in* addr) {
 }
 
 std::string ErrorText(const char* what) {
-  return std::string(what) + ": error " + std::to_string(sys::ErrorCode());
+  char buf[32];
+  return std::string(what) + ": " + NetErrorText(sys::ErrorCode(), buf, sizeof buf);
 }
 
 }  // namespace

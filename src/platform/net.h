@@ -42,6 +42,9 @@ enum class NetError { kAccessDenied, kConnectionReset };
 void SetLastNetError(NetError e);
 int LastNetError();
 void SetLastNetErrorCode(int code);
+// A last-error code in words (refused, timed out, unreachable, reset, address
+// already in use, ...); "error N" for the rest. Static text, or `buf`.
+const char* NetErrorText(int code, char* buf, size_t size);
 
 // IPv4 lookup with the address-configured flag. Copies the first result's
 // address (its full length, at most kAddressBufferSize) into `address`.

@@ -33,7 +33,11 @@ inline constexpr int kShutBoth = SD_BOTH;
 inline constexpr int kAccessDenied = 5;  // ERROR_ACCESS_DENIED
 inline constexpr int kConnectionReset = WSAECONNRESET;
 inline constexpr int kTimedOut = WSAETIMEDOUT;
+inline constexpr int kRefused = WSAECONNREFUSED;
+inline constexpr int kNetUnreachable = WSAENETUNREACH;
 inline constexpr int kHostUnreachable = WSAEHOSTUNREACH;
+inline constexpr int kAddressInUse = WSAEADDRINUSE;
+inline constexpr int kAddressNotHere = WSAEADDRNOTAVAIL;
 
 inline int ErrorCode() { return ::WSAGetLastError(); }
 inline void SetErrorCode(int code) { ::WSASetLastError(code); }
@@ -80,7 +84,11 @@ inline constexpr int kShutBoth = SHUT_RDWR;
 inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kConnectionReset = ECONNRESET;
 inline constexpr int kTimedOut = ETIMEDOUT;
+inline constexpr int kRefused = ECONNREFUSED;
+inline constexpr int kNetUnreachable = ENETUNREACH;
 inline constexpr int kHostUnreachable = EHOSTUNREACH;
+inline constexpr int kAddressInUse = EADDRINUSE;
+inline constexpr int kAddressNotHere = EADDRNOTAVAIL;
 
 inline int ErrorCode() { return errno; }
 inline void SetErrorCode(int code) { errno = code; }

@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <csignal>
+
 #include "platform/system.h"
 
 namespace vorn::platform {
@@ -30,7 +32,13 @@ sigset_t StopSignals() {
 
 // The stop signals are blocked in every thread (threads started later inherit
 // the mask) and taken in the waiting thread with sigwait.
+//
+// A shell without job control starts a background command with SIGINT
+// ignored, and an ignored signal is discarded rather than left for sigwait:
+// the default action is put back first, so Ctrl-C or `kill -INT` stops a
+// server started with `&` from a script too.
 void PrepareForStopRequest() {
+  std::signal(SIGINT, SIG_DFL);
   sigset_t set = StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }

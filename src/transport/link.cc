@@ -23,8 +23,8 @@ void SetAnswerBoundsForTesting(uint64_t bytes, std::chrono::milliseconds time) {
   g_max_answer_ms = time.count();
 }
 
-bool Link::Connect(const std::string& host, const std::string& port) {
-  return SocketConnect(socket_, host.c_str(), port.c_str());
+bool Link::Connect(const std::string& host, const std::string& port, std::string* why) {
+  return SocketConnect(socket_, host.c_str(), port.c_str(), why, connect_ms_.load());
 }
 
 // ---- Its life -------------------------------------------------------------
@@ -123,9 +123,14 @@ int Link::PushQueued() {
 }
 
 int Link::ReceiveWhileSending(int* timeouts) {
-  const long ready = SocketWaitEither(socket_);
-  if (ready == 0 && ++*timeouts < kMaxTimeouts) return VORN_OK;
+  const Waits waits = CurrentWaits();
+  const long ready = SocketWaitEither(socket_, waits.wait_ms);
+  if (ready == 0 && ++*timeouts < waits.most) return VORN_OK;
   if (ready <= 0) {
+    if (ready == 0) {
+      LogDetail("VornProxyApi: no answer from the server for %d ms: timed out",
+                waits.wait_ms * waits.most);
+    }
     Fail();
     return VORN_E_TRANSPORT;
   }
@@ -151,21 +156,34 @@ uint32_t Link::Build(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> bod
   return static_cast<uint32_t>(w.size());
 }
 
+Link::Waits Link::CurrentWaits() const {
+  const int answer_ms = answer_ms_.load();
+  if (answer_ms > 0) return {answer_ms, 1};
+  return {ReadinessWaitMs(), kMaxTimeouts};
+}
+
 int Link::SendAll(const uint8_t* data, uint32_t length, const uint8_t* next, uint32_t next_length) {
   if (offline_) return VORN_OK;
   if (!started_ || !open()) return VORN_E_NO_CONNECTION;
   const uint32_t total = length + next_length;
   uint32_t done = 0;
   int timeouts = 0;
+  const Waits waits = CurrentWaits();
   while (done < total) {
-    long n = done < length ? SocketSend(socket_, data + done, length - done, next, next_length)
-                           : SocketSend(socket_, next + (done - length), total - done);
+    long n =
+        done < length
+            ? SocketSend(socket_, data + done, length - done, next, next_length, waits.wait_ms)
+            : SocketSend(socket_, next + (done - length), total - done, nullptr, 0, waits.wait_ms);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
-    } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
+    } else if (n < 0 || ++timeouts >= waits.most) {
       // The message the protocol's description of the library prescribes:
       // the failed send's result.
       LogMessage("%d \n", static_cast<int>(n));
+      if (n == 0) {
+        LogDetail("VornProxyApi: the server took no request bytes for %d ms: timed out",
+                  waits.wait_ms * waits.most);
+      }
       Fail();
       return VORN_E_TRANSPORT;
     }
@@ -177,6 +195,7 @@ int Link::Read(PacketHeader* header, WireReader* body) {
   mu_.AssertHeld();
   if (!started_ || (!open() && !offline_)) return VORN_E_NO_CONNECTION;
   int timeouts = 0;
+  const Waits waits = CurrentWaits();
   for (;;) {
     PacketView packet;
     switch (framer_.Next(&packet)) {
@@ -196,10 +215,14 @@ int Link::Read(PacketHeader* header, WireReader* body) {
       if (ReceiveWhileSending(&timeouts) != VORN_OK) return VORN_E_TRANSPORT;
       continue;
     }
-    long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
+    long n = SocketReceive(socket_, framer_.Space(kReceiveChunk), kReceiveChunk, waits.wait_ms);
     if (n > 0) {
       framer_.Commit(static_cast<size_t>(n));
-    } else if (n < 0 || ++timeouts >= kMaxTimeouts) {
+    } else if (n < 0 || ++timeouts >= waits.most) {
+      if (n == 0) {
+        LogDetail("VornProxyApi: no answer from the server for %d ms: timed out",
+                  waits.wait_ms * waits.most);
+      }
       Fail();
       return VORN_E_TRANSPORT;
     }

@@ -58,7 +58,15 @@ class Link {
 
   // Connects the closed socket: never under the lock, a connect may take
   // kConnectTimeoutMs.
-  bool Connect(const std::string& host, const std::string& port);
+  bool Connect(const std::string& host, const std::string& port, std::string* why = nullptr);
+  // The host's bounds (VornSetTimeouts), in milliseconds; 0 keeps the
+  // default: a connect gives up after kConnectTimeoutMs, a silent peer after
+  // kMaxTimeouts readiness waits. With answer_ms a send or an answer that
+  // does not move for that long fails at once (-1002), saying it timed out.
+  void SetTimeouts(int connect_ms, int answer_ms) {
+    connect_ms_ = connect_ms;
+    answer_ms_ = answer_ms;
+  }
   // Wakes a call blocked on the socket; it fails as after a lost connection.
   void Interrupt() { SocketShutdown(socket_); }
   bool open() const { return socket_.load() != platform::kInvalidSocket; }
@@ -179,6 +187,13 @@ class Link {
   void ReleaseMemory() REQUIRES(mu_) { framer_.ReleaseMemory(); }
 
  private:
+  // How long a send or receive waits for readiness, and how many such waits
+  // in a row give a silent peer up.
+  struct Waits {
+    int wait_ms;
+    int most;
+  };
+  Waits CurrentWaits() const;
   // Builds a request in the request buffer: its size, or 0 when it does not
   // fit one packet.
   uint32_t Build(Cmd cmd, uint16_t count, FunctionRef<void(WireWriter&)> body) REQUIRES(mu_);
@@ -203,6 +218,8 @@ class Link {
   SocketVar socket_{platform::kInvalidSocket};
   // Set while the stored login has not (yet) succeeded on the connection.
   std::atomic<bool> awaiting_login_{false};
+  std::atomic<int> connect_ms_{0};
+  std::atomic<int> answer_ms_{0};
   bool started_ GUARDED_BY(mu_) = false;
   bool offline_ GUARDED_BY(mu_) = false;
   platform::PageBuffer request_buf_ GUARDED_BY(mu_);

@@ -62,7 +62,13 @@ bool Proxy::Connect(const char* host, uint16_t port) {
     host_ = host_text;
     port_text_ = port_text;
   }
-  if (!link_.Connect(host_text, port_text)) return false;
+  std::string why;
+  if (!link_.Connect(host_text, port_text, &why)) {
+    // The host sees only "no connection"; the message says what failed.
+    LogDetail("VornProxyApi: connect to %s:%s failed: %s\n", host_text.c_str(), port_text.c_str(),
+              why.c_str());
+    return false;
+  }
   {
     MutexLock lock(link_.mu());
     if (!link_.Start() || !stream_.Start(link_, use_cache_)) {
@@ -75,6 +81,12 @@ bool Proxy::Connect(const char* host, uint16_t port) {
   }
   background_thread_ = std::thread([this] { BackgroundLoop(); });
   return true;
+}
+
+int Proxy::SetTimeouts(int32_t connect_ms, int32_t answer_ms) {
+  if (connect_ms < 0 || answer_ms < 0) return VORN_E_INVALID_ARGUMENT;
+  link_.SetTimeouts(connect_ms, answer_ms);
+  return VORN_OK;
 }
 
 void Proxy::StartOffline(const uint8_t* replies, size_t size) {

@@ -74,6 +74,9 @@ class Proxy {
   // succeeded on this connection: only then do streamed writes and cache
   // files leave.
   bool IsConnected() const { return started_.load() && link_.ready(); }
+  // The host's bounds of a connect and of an answer, in milliseconds (0:
+  // the default); a negative one is refused with -1007.
+  int SetTimeouts(int32_t connect_ms, int32_t answer_ms);
 
   // Runs `op` under the link's lock; -1001 when the proxy is not started.
   int Transact(FunctionRef<int(Link&)> op) EXCLUDES(link_.mu());

@@ -38,31 +38,40 @@ bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t*
   return platform::ResolveIPv4(host, port, address, length);
 }
 
-bool SocketConnect(SocketVar& var, const char* host, const char* port) {
+bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why,
+                   int timeout_ms) {
+  auto fail = [why](const char* text) {
+    if (why != nullptr) *why = text;
+    return false;
+  };
   if (var.load() != platform::kInvalidSocket) {
     platform::SetLastNetError(platform::NetError::kAccessDenied);
-    return false;
+    return fail("a socket is already open");
   }
   // A name that does not resolve is a failed connect. Connecting to the
   // zeroed address instead would "succeed" on Linux (AF_UNSPEC dissolves the
   // association) and leave an unconnected socket looking connected.
   uint8_t address[platform::kAddressBufferSize] = {};
   size_t length = sizeof address;
-  if (!SocketResolve(host, port, address, &length)) return false;
+  if (!SocketResolve(host, port, address, &length)) {
+    return fail("the host name does not resolve to an IPv4 address");
+  }
   platform::SocketHandle s = platform::OpenStreamSocket();
-  if (s == platform::kInvalidSocket) return false;
-  if (!platform::ConnectWithTimeout(s, address, length, g_connect_timeout_ms.load())) {
+  if (s == platform::kInvalidSocket) return fail("no socket could be opened");
+  if (timeout_ms <= 0) timeout_ms = g_connect_timeout_ms.load();
+  if (!platform::ConnectWithTimeout(s, address, length, timeout_ms)) {
     int err = platform::LastNetError();
     platform::ShutdownAndClose(s);
     platform::SetLastNetErrorCode(err);
-    return false;
+    char buf[32];
+    return fail(platform::NetErrorText(err, buf, sizeof buf));
   }
   platform::SocketHandle expected = platform::kInvalidSocket;
   if (!var.compare_exchange_strong(expected, s)) {
     // Another connect won the race; keep its socket.
     platform::ShutdownAndClose(s);
     platform::SetLastNetError(platform::NetError::kAccessDenied);
-    return false;
+    return fail("a socket is already open");
   }
   return true;
 }
@@ -83,10 +92,10 @@ namespace {
 // moved, 0 for a timed-out wait, -1 on error, or what `io` gives otherwise.
 template <class Io>
 long TryThenWait(platform::SocketHandle s, platform::Wait (*wait)(platform::SocketHandle, int),
-                 Io io) {
+                 int wait_ms, Io io) {
   long n = io();
   if (n >= 0 || !platform::WouldBlock()) return n;
-  long ready = ReadyResult(wait(s, ReadinessWaitMs()));
+  long ready = ReadyResult(wait(s, wait_ms > 0 ? wait_ms : ReadinessWaitMs()));
   if (ready <= 0) return ready;
   n = io();
   // A wake-up with nothing to move counts as a wait that timed out.
@@ -95,10 +104,10 @@ long TryThenWait(platform::SocketHandle s, platform::Wait (*wait)(platform::Sock
 
 }  // namespace
 
-long SocketReceive(SocketVar& var, void* buf, uint32_t len) {
+long SocketReceive(SocketVar& var, void* buf, uint32_t len, int wait_ms) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || buf == nullptr || len == 0) return -1;
-  long n = TryThenWait(s, platform::WaitReadable, [&]() -> long {
+  long n = TryThenWait(s, platform::WaitReadable, wait_ms, [&]() -> long {
     long got = platform::ReceiveSome(s, buf, len);
     if (got != 0) return got;
     // The peer closed the connection.
@@ -126,18 +135,19 @@ long SocketSendNow(SocketVar& var, const void* buf, uint32_t len) {
   return platform::WouldBlock() ? 0 : -1;
 }
 
-long SocketWaitEither(SocketVar& var) {
+long SocketWaitEither(SocketVar& var, int wait_ms) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket) return -1;
-  return ReadyResult(platform::WaitReadableOrWritable(s, ReadinessWaitMs()));
+  return ReadyResult(
+      platform::WaitReadableOrWritable(s, wait_ms > 0 ? wait_ms : ReadinessWaitMs()));
 }
 
-long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next,
-                uint32_t next_len) {
+long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next, uint32_t next_len,
+                int wait_ms) {
   platform::SocketHandle s = var.load();
   if (s == platform::kInvalidSocket || (buf == nullptr && len != 0)) return -1;
   if (next == nullptr) next_len = 0;
-  long n = TryThenWait(s, platform::WaitWritable, [&] {
+  long n = TryThenWait(s, platform::WaitWritable, wait_ms, [&] {
     return next_len == 0 ? platform::SendSome(s, buf, len)
                          : platform::SendSome(s, buf, len, next, next_len);
   });

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/net.h"
 
@@ -31,8 +32,12 @@ int ReadinessWaitMs();
 
 // Connects `var` to host:port. Fails (last error "access denied") when the
 // variable already holds a socket; the old socket is left alone. An empty
-// host means this machine; an empty port means "0".
-bool SocketConnect(SocketVar& var, const char* host, const char* port);
+// host means this machine; an empty port means "0". `why`, when given,
+// receives what failed in words (the name does not resolve, refused, timed
+// out, ...).
+// `timeout_ms` above 0 bounds the connect instead of kConnectTimeoutMs.
+bool SocketConnect(SocketVar& var, const char* host, const char* port, std::string* why = nullptr,
+                   int timeout_ms = 0);
 // Shuts the socket down both ways and closes it; the variable is invalid after.
 void SocketClose(SocketVar& var);
 // Wakes any thread blocked on the socket without releasing the handle.
@@ -40,8 +45,9 @@ void SocketShutdown(SocketVar& var);
 bool SocketResolve(const char* host, const char* port, uint8_t* address, size_t* length);
 
 // Bytes received (> 0), 0 when the wait timed out, -1 on error or when the
-// peer closed (last error "connection reset").
-long SocketReceive(SocketVar& var, void* buf, uint32_t len);
+// peer closed (last error "connection reset"). `wait_ms` above 0 is the
+// readiness wait instead of ReadinessWaitMs().
+long SocketReceive(SocketVar& var, void* buf, uint32_t len, int wait_ms = 0);
 // Bytes already there to receive (> 0), 0 when none are yet (it never
 // waits), -1 on error or when the peer closed.
 long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len);
@@ -50,10 +56,10 @@ long SocketReceiveNow(SocketVar& var, void* buf, uint32_t len);
 long SocketSendNow(SocketVar& var, const void* buf, uint32_t len);
 // Waits, up to the readiness wait, until the socket can be read or written:
 // 1 when it can, 0 when the wait timed out, -1 on error.
-long SocketWaitEither(SocketVar& var);
+long SocketWaitEither(SocketVar& var, int wait_ms = 0);
 // Bytes sent (possibly fewer than asked), 0 when the wait timed out, -1 on error.
 // `next`, when given, follows `buf` in the same call.
 long SocketSend(SocketVar& var, const void* buf, uint32_t len, const void* next = nullptr,
-                uint32_t next_len = 0);
+                uint32_t next_len = 0, int wait_ms = 0);
 
 }  // namespace vorn

@@ -1,15 +1,18 @@
-// The library's own exports beside the system's: result texts, version and
-// the routing of its messages.
+// The library's own exports beside the system's: result texts, version, the
+// routing of its messages and the bounds of its waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VornProxyApi.h"
 #include "devserver/status.h"
 #include "support/config_dir.h"
+#include "support/dev_fixture.h"
 
 namespace {
 
@@ -114,10 +117,31 @@ TEST(LogHandlerTest, HandlerReceivesMessagesInsteadOfStandardOutput) {
   EXPECT_NE(GlobalConnect("127.0.0.1", port), VORN_OK);
   EXPECT_EQ(GetCapturedStdout(), "");
   // Line ends and trailing spaces are the printed form's, not the message's.
-  EXPECT_EQ(got.messages, (std::vector<std::string>{"VornProxyApi dispose.",
-                                                    "Global ConnectToServer 127.0.0.1 - " +
-                                                        std::to_string(port) + " ret -1003",
-                                                    "VornProxyApi dispose."}));
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(
+      got.messages,
+      (std::vector<std::string>{
+          "VornProxyApi dispose.",
+          "VornProxyApi: connect to " + where + " failed: refused (nothing listens on that port)",
+          "Global ConnectToServer 127.0.0.1 - " + std::to_string(port) + " ret -1003",
+          "VornProxyApi dispose."}));
+}
+
+TEST(LogHandlerTest, WhyAConnectFailedGoesToAHandlerButNotToStandardOutput) {
+  const uint16_t port = vorn::testing::UnusedPort();
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  CaptureStdout();
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_E_NO_CONNECTION);
+  EXPECT_EQ(GetCapturedStdout(), "");
+  Collected got;
+  VornSetLogHandler(&Collect, &got);
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_E_NO_CONNECTION);
+  VornSetLogHandler(nullptr, nullptr);
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"VornProxyApi: connect to 127.0.0.1:" + std::to_string(port) +
+                                     " failed: refused (nothing listens on that port)"});
+  DisposeKey(key);
 }
 
 TEST(LogHandlerTest, NullHandlerSilencesAndAReplacedHandlerIsNotCalled) {
@@ -128,6 +152,43 @@ TEST(LogHandlerTest, NullHandlerSilencesAndAReplacedHandlerIsNotCalled) {
   MakeAndDisposeKey();
   EXPECT_EQ(GetCapturedStdout(), "");
   EXPECT_TRUE(first.messages.empty());
+}
+
+TEST(TimeoutsTest, AnAnswerNotInTimeFailsSayingSoAndTheKeyGoesOn) {
+  auto server = vorn::testing::StartDevServer();
+  ASSERT_TRUE(server);
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", server->port()), VORN_OK);
+  struct Case {
+    int32_t connect_ms, answer_ms, expected;
+  } cases[] = {
+      {-1, 0, VORN_E_INVALID_ARGUMENT},
+      {0, -5, VORN_E_INVALID_ARGUMENT},
+      {0, 0, VORN_OK},
+      {2000, 200, VORN_OK},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VornSetTimeouts(key, c.connect_ms, c.answer_ms), c.expected);
+  EXPECT_EQ(VornSetTimeouts(key + 100, 0, 0), VORN_E_KEY);
+
+  Collected got;
+  VornSetLogHandler(&Collect, &got);
+  server->StallNextUntilReleased();
+  NumericValue v{};
+  EXPECT_EQ(GetRTValue(key, "p", &v), VORN_E_TRANSPORT);
+  server->ReleaseStall();
+  VornSetLogHandler(nullptr, nullptr);
+  ASSERT_FALSE(got.messages.empty());
+  EXPECT_EQ(got.messages.back(), "VornProxyApi: no answer from the server for 200 ms: timed out");
+  // The connection is rebuilt in the background; the key answers again.
+  int32_t rc = VORN_E_TRANSPORT;
+  for (int i = 0; i < 100 && rc != -10; ++i) {
+    rc = GetRTValue(key, "p", &v);
+    if (rc != -10) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(rc, -10);  // the server's own answer: no such point
+  DisposeKey(key);
 }
 
 }  // namespace

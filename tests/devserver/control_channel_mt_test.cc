@@ -115,9 +115,9 @@ TEST_F(ControlChannelTest, RefusesBadCommandsAndKeepsServing) {
   }
   EXPECT_EQ(Run("ping"), "ok");
   const std::string help = Run("help");
-  for (const char* name :
-       {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next", "cut-next-answer",
-        "clear-faults", "access", "list-packet-records", "answer-delay-ms", "counters", "wait"}) {
+  for (const char* name : {"drop-all", "drop-after", "stall-next", "release-stall", "answer-next",
+                           "cut-next-answer", "clear-faults", "access", "list-packet-records",
+                           "answer-delay-ms", "counters", "wait", "quit"}) {
     EXPECT_NE(help.find(std::string(" ") + name), std::string::npos) << name;
   }
 }

@@ -63,6 +63,13 @@ TEST(SeedFileTest, RefusesBadLinesWithTheirNumber) {
       {"T,1,\"a\"b\n", "line 1: unclosed quote or text after"},
       {"# c\nT,1,2\nT,1,2,z\n", "line 3: bad status"},
       {"name,time,value\nname,1,2,x\n", "line 2: bad status"},  // only a first line is a header
+      // Meant as numbers, not plain decimal ones: no silent string point.
+      {"T,1,1e999\n", "line 1: not a plain decimal number: \"1e999\""},
+      {"T,1,0x10\n", "line 1: not a plain decimal number"},
+      {"T,1, 5\n", "line 1: not a plain decimal number"},
+      {"T,1,-inf\n", "line 1: not a plain decimal number"},
+      {"T,1,nan\n", "line 1: not a plain decimal number"},
+      {"T,1,2\nT,2,1.5.2\n", "line 2: not a plain decimal number"},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);

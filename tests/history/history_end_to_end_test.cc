@@ -3,6 +3,7 @@
 // both must give the same records, and those must be the written values as
 // their 8-digit texts read back.
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +143,84 @@ TEST_F(EndToEnd, ServerLimitAndFaultsArriveAsCapacity) {
   EXPECT_EQ(GetHistRaw(key_, "p", 0, INT32_MAX, out.data(), 1000, &n), -17);
   EXPECT_EQ(GetHistRaw(key_, "unknown", 0, INT32_MAX, out.data(), 1000, &n), VORN_OK);
   EXPECT_EQ(n, 0u);
+}
+
+// What VornGetHistRawEach handed to its receiver: the records in order, the
+// size of each batch, and when to ask it to stop.
+struct Received {
+  std::vector<NumericValue> records;
+  std::vector<uint32_t> batches;
+  size_t stop_after_batches = SIZE_MAX;
+
+  static int32_t VORN_CALL Take(void* context, const NumericValue* r, uint32_t count) {
+    auto* self = static_cast<Received*>(context);
+    self->records.insert(self->records.end(), r, r + count);
+    self->batches.push_back(count);
+    return self->batches.size() >= self->stop_after_batches ? 1 : 0;
+  }
+};
+
+TEST_F(EndToEnd, RawEachHandsOverTheRecordsOfGetHistRawPacketByPacket) {
+  const auto written = WriteNumeric("plant.flow", 3000);
+  const int32_t start = static_cast<int32_t>(written[100].time) - 3;
+  const int32_t end = static_cast<int32_t>(written[2900].time);
+  for (bool compressed : {true, false}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    SetCompressed(compressed);
+    server_->store().Locked(
+        [](dev::StoreData& d) { d.history_replies.numeric_block_records = 500; });
+    const NumericResults whole = ReadNumeric(key_, "plant.flow", start, end, 60);
+    Received got;
+    EXPECT_EQ(VornGetHistRawEach(key_, "plant.flow", start, end, &Received::Take, &got), VORN_OK);
+    EXPECT_TRUE(SameBytes(got.records, whole.raw));
+    // One request: the records arrive in the server's packets, not all at once.
+    EXPECT_GT(got.batches.size(), 2u);
+    for (uint32_t n : got.batches) EXPECT_LE(n, 500u);
+  }
+}
+
+TEST_F(EndToEnd, RawEachStopsWhenAskedAndLeavesTheConnectionUsable) {
+  const auto written = WriteNumeric("p", 3000);
+  server_->store().Locked([](dev::StoreData& d) { d.history_replies.numeric_block_records = 100; });
+  Received got;
+  got.stop_after_batches = 2;
+  EXPECT_EQ(VornGetHistRawEach(key_, "p", 0, INT32_MAX, &Received::Take, &got), VORN_OK);
+  EXPECT_EQ(got.batches.size(), 2u);
+  // The rest of the answer was read: the next call gets its own answer.
+  NumericValue now{};
+  EXPECT_EQ(GetRTValue(key_, "p", &now), VORN_OK);
+  EXPECT_EQ(Get(now.time), Get(written.back().time));
+  Received again;
+  EXPECT_EQ(VornGetHistRawEach(key_, "p", 0, INT32_MAX, &Received::Take, &again), VORN_OK);
+  EXPECT_EQ(again.records.size(), 3000u);
+}
+
+TEST_F(EndToEnd, RawEachReportsWhatGetHistRawReports) {
+  WriteNumeric("p", 500);
+  Received got;
+  struct Case {
+    const char* name;
+    int32_t start, end;
+    VornRecordsFn fn;
+    int16_t server_status;  // 0: none
+    int32_t expected;
+  } cases[] = {
+      {"p", 10, 9, &Received::Take, 0, VORN_E_TIME_RANGE},
+      {"p", 0, INT32_MAX, nullptr, 0, VORN_E_INVALID_ARGUMENT},
+      {"p", 0, INT32_MAX, &Received::Take, -17, -17},
+      {"p", 0, INT32_MAX, &Received::Take, -1004, VORN_E_CAPACITY},
+      {"unknown", 0, INT32_MAX, &Received::Take, 0, VORN_OK},  // an empty answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    if (c.server_status != 0) server_->AnswerNextWith(c.server_status);
+    EXPECT_EQ(VornGetHistRawEach(key_, c.name, c.start, c.end, c.fn, &got), c.expected);
+  }
+  const std::string long_name(200, 'n');
+  EXPECT_EQ(VornGetHistRawEach(key_, long_name.c_str(), 0, 1, &Received::Take, &got),
+            VORN_E_INVALID_ARGUMENT);
+  EXPECT_TRUE(got.records.empty());
+  EXPECT_EQ(VornGetHistRawEach(key_ + 1000, "p", 0, 1, &Received::Take, &got), VORN_E_KEY);
 }
 
 TEST_F(EndToEnd, NumericMatrixTakesTheValueHoldingAtTheTime) {

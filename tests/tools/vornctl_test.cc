@@ -58,7 +58,7 @@ Result Vornctl(const std::vector<std::string>& args, const std::string& input = 
   vorn::testing::ProgramRun run{
       VORNCTL_PATH,
       args,
-      {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG"},
+      {"VORN_HOST", "VORN_PORT", "VORN_USER", "VORN_PASSWORD", "VORN_LOG", "VORN_TIMEOUT"},
       env,
       dir.File("in"),
       dir.File("out"),
@@ -123,6 +123,7 @@ TEST_F(VornctlTest, WritesFromArgumentsAndFromCsvReadBack) {
             0);
   Result w = Ctl({"write"},
                  "name,time,value,status\n"
+                 "# a comment line, skipped\n"
                  "b,1767225601,-2.25\n"
                  "\n"
                  "\"c,d\",2026-01-01 00:00:02,1e300,65535\r\n");
@@ -157,6 +158,7 @@ TEST_F(VornctlTest, BadInputIsAUsageErrorNamingTheLine) {
     std::string message;
   } cases[] = {
       {"a,1,2\nb,1\n", "line 2: expected name,time,value[,status]"},
+      {"# header\n\na,1,2\nb,1,x\n", "line 4: bad number"},
       {"a,yesterday,2\n", "line 1: bad time"},
       {"a,1,two\n", "line 1: bad number"},
       {"a,1,2,70000\n", "line 1: bad status"},
@@ -168,6 +170,32 @@ TEST_F(VornctlTest, BadInputIsAUsageErrorNamingTheLine) {
     EXPECT_EQ(r.status, 2) << c.input;
     EXPECT_THAT(r.err, HasSubstr(c.message)) << c.input;
   }
+  // Nothing of a bad input within the first batch reaches the server.
+  EXPECT_THAT(Ctl({"read", "a"}).err, HasSubstr("no such point a"));
+  // Longer input: the batches before the bad line's are written, and said so.
+  std::string input;
+  for (int i = 0; i < 5000; ++i) input += "many," + std::to_string(i) + ",1\n";
+  Result r = Ctl({"write"}, input + "many,5000,x\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("line 5001: bad number \"x\" (4096 values of earlier lines were "
+                               "written)"));
+}
+
+TEST_F(VornctlTest, AnAnswerNotInTimeFailsSayingItTimedOut) {
+  for (const auto& [args, env] :
+       std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>>{
+           {{"--timeout", "0.3", "ping"}, {}},
+           {{"ping"}, {{"VORN_TIMEOUT", "0.3"}}},
+       }) {
+    server_->StallNextUntilReleased();
+    Result r = Ctl(args, "", env);
+    server_->ReleaseStall();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("no answer from the server for 300 ms: timed out"));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Ctl({"--timeout", "-1", "ping"}).status, 2);
+  EXPECT_EQ(Ctl({"--timeout", "soon", "ping"}).status, 2);
 }
 
 TEST_F(VornctlTest, ReadsImagesAsTheirLength) {
@@ -216,9 +244,7 @@ class HistoryTest : public VornctlTest {
   std::unique_ptr<LibraryKey> key_;
 };
 
-TEST_F(HistoryTest, SmallPagesGiveWhatOneReadGives) {
-  // Pages of a few records force many windows, halved and doubled; sampled
-  // windows must stay on the sample times.
+TEST_F(HistoryTest, EachModeGivesWhatOneLibraryReadGives) {
   struct Case {
     std::string mode;
     int32_t start, end, interval;
@@ -228,26 +254,100 @@ TEST_F(HistoryTest, SmallPagesGiveWhatOneReadGives) {
       {"snap-raw", 100, 400, 9},
   };
   for (const Case& c : cases) {
-    for (const char* page : {"2", "5", "64"}) {
-      std::vector<std::string> args{"history",        "h",
-                                    "--start",        std::to_string(c.start),
-                                    "--end",          std::to_string(c.end),
-                                    "--mode",         c.mode,
-                                    "--times",        "seconds",
-                                    "--page-records", page};
-      if (c.interval > 0) {
-        args.push_back("--interval");
-        args.push_back(std::to_string(c.interval));
-      }
-      Result r = Ctl(args);
-      EXPECT_EQ(r.status, 0) << c.mode << " page " << page << ": " << r.err;
-      EXPECT_EQ(r.out, Expected(c.mode, c.start, c.end, c.interval))
-          << c.mode << " " << c.start << ".." << c.end << " page " << page;
+    std::vector<std::string> args{"history", "h",
+                                  "--start", std::to_string(c.start),
+                                  "--end",   std::to_string(c.end),
+                                  "--mode",  c.mode,
+                                  "--times", "seconds"};
+    if (c.interval > 0) {
+      args.push_back("--interval");
+      args.push_back(std::to_string(c.interval));
     }
+    Result r = Ctl(args);
+    EXPECT_EQ(r.status, 0) << c.mode << ": " << r.err;
+    EXPECT_EQ(r.out, Expected(c.mode, c.start, c.end, c.interval))
+        << c.mode << " " << c.start << ".." << c.end;
   }
 }
 
-TEST_F(HistoryTest, StatisticsInSmallPagesAndAsJsonLines) {
+TEST_F(HistoryTest, RawHistoryIsOneRequestWrittenAsItArrives) {
+  // Three values a second over a long range, sent in many small packets.
+  std::vector<NumericValue> values;
+  for (uint32_t t = 1000; t < 21000; ++t) {
+    for (uint16_t k = 0; k < 3; ++k) values.push_back({t, t + k * 0.5, k});
+  }
+  for (size_t first = 0; first < values.size(); first += 60000) {
+    const auto n = static_cast<uint16_t>(std::min<size_t>(60000, values.size() - first));
+    ASSERT_EQ(SendSinglePoint(*key_, "dense", values.data() + first, n), VORN_OK);
+  }
+  NumericValue barrier;
+  GetRTValue(*key_, "dense", &barrier);  // answered after the writes were taken
+  server_->store().Locked(
+      [](vorn::dev::StoreData& d) { d.history_replies.numeric_block_records = 100; });
+  const auto raw_requests = [&] {
+    return server_->counters().by_command[static_cast<uint8_t>(vorn::Cmd::kGetHistRaw)];
+  };
+  const uint64_t before = raw_requests();
+  Result r = Ctl({"history", "dense", "--start", "0", "--end", "30000", "--times", "seconds"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(raw_requests(), before + 1);
+  std::string csv = "name,time,value,status\n";
+  for (const NumericValue& v : values) {
+    char line[100];
+    std::snprintf(line, sizeof line, "dense,%u,%g,%u\n", v.time, v.value, v.status);
+    csv += line;
+  }
+  EXPECT_EQ(r.out.size(), csv.size());
+  EXPECT_TRUE(r.out == csv);  // 60,000 lines: not printed
+}
+
+TEST_F(HistoryTest, AnUnknownPointFailsAndAnEmptyRangeDoesNot) {
+  LibraryKey key(server_->port());
+  StringValue text{5, "on", 0};
+  ASSERT_EQ(SendSingleStringPoint(key, "text", &text, 1), VORN_OK);
+  GetStringRTValue(key, "text", &text);  // answered after the write was taken
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } unknown[] = {
+      {{"history", "nowhere", "--start", "0", "--end", "10"}, "no such point nowhere"},
+      {{"history", "nowhere", "--start", "0", "--end", "10", "--mode", "snap", "--interval", "5"},
+       "no such point nowhere"},
+      {{"history", "nowhere", "--start", "0", "--end", "10", "--mode", "stat", "--interval", "5"},
+       "no such point nowhere"},
+      {{"history", "nowhere", "--start", "0", "--end", "10", "--kind", "string"},
+       "no such point nowhere"},
+      // A numeric point read as an image point.
+      {{"history", "h", "--start", "0", "--end", "10", "--kind", "image"}, "no such point h"},
+      {{"read", "h", "nowhere", "text"}, "read of h, nowhere, text"},
+      {{"read", "h", "nowhere", "text"}, "no such point nowhere, text"},
+  };
+  for (const Case& c : unknown) {
+    Result r = Ctl(c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(r.out, "") << "a failed command writes no header";
+  }
+  // Known points, nothing in the range: the header alone.
+  EXPECT_EQ(Ctl({"history", "h", "--start", "500", "--end", "600"}).out,
+            "name,time,value,status\n");
+  Result r = Ctl({"history", "text", "--start", "6", "--end", "9", "--kind", "string"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "name,time,value,status\n");
+}
+
+TEST_F(HistoryTest, DeleteRemovesARangeOfValues) {
+  EXPECT_EQ(Ctl({"delete", "h", "--start", "100", "--end", "199"}).status, 0);
+  Result r = Ctl({"history", "h", "--start", "0", "--end", "210", "--times", "seconds"});
+  EXPECT_EQ(r.out, "name,time,value,status\nh,202,50.5,1\nh,205,51.25,1\nh,208,52,1\n");
+  r = Ctl({"delete", "nowhere", "--start", "0", "--end", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("no such point nowhere"));
+  EXPECT_EQ(Ctl({"delete", "h", "--start", "5", "--end", "4"}).status, 2);
+  EXPECT_EQ(Ctl({"delete", "h", "--start", "-1", "--end", "4"}).status, 2);
+}
+
+TEST_F(HistoryTest, StatisticsAsCsvAndAsJsonLines) {
   // From before the first value: the first intervals take the first value.
   std::vector<StatisticsValue> v(100);
   uint32_t count = 0;
@@ -263,14 +363,12 @@ TEST_F(HistoryTest, StatisticsInSmallPagesAndAsJsonLines) {
                   v[i].minimum.status, v[i].average.time, v[i].average.value, v[i].average.status);
     csv += line;
   }
-  for (const char* page : {"2", "3", "100"}) {
-    Result r = Ctl({"history", "h", "--start", "50", "--end", "409", "--mode", "stat", "--interval",
-                    "30", "--times", "seconds", "--page-records", page});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, csv) << "page " << page;
-  }
-  Result r = Ctl({"history", "h", "--start", "100", "--end", "129", "--mode", "stat", "--interval",
-                  "30", "--format", "json"});
+  Result r = Ctl({"history", "h", "--start", "50", "--end", "409", "--mode", "stat", "--interval",
+                  "30", "--times", "seconds"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, csv);
+  r = Ctl({"history", "h", "--start", "100", "--end", "129", "--mode", "stat", "--interval", "30",
+           "--format", "json"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "{\"name\":\"h\",\"max_time\":\"1970-01-01T00:02:07Z\",\"max_value\":31.75,"
@@ -349,9 +447,16 @@ TEST_F(VornctlTest, LoginTakesThePasswordFromTheEnvironmentOrAFile) {
   EXPECT_EQ(Ctl({"ping", "--user", "ann"}, "", {{"VORN_PASSWORD", "s3cret"}}).status, 0);
   EXPECT_EQ(Ctl({"ping"}, "", {{"VORN_USER", "ann"}, {"VORN_PASSWORD", "s3cret"}}).status, 0);
   EXPECT_EQ(Ctl({"ping", "--user", "ann", "--password-file", dir.File("good")}).status, 0);
-  Result r = Ctl({"ping", "--user", "ann", "--password-file", dir.File("bad")});
+  // The option given on the command line beats the environment.
+  EXPECT_EQ(Ctl({"ping", "--user", "ann", "--password-file", dir.File("good")}, "",
+                {{"VORN_PASSWORD", "guess"}})
+                .status,
+            0);
+  Result r = Ctl({"ping", "--user", "ann", "--password-file", dir.File("bad")}, "",
+                 {{"VORN_PASSWORD", "s3cret"}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("logging in as ann"));
+  EXPECT_THAT(r.err, HasSubstr("logging in as ann on 127.0.0.1:" + port_));
+  EXPECT_THAT(r.err, HasSubstr("login refused: unknown user or wrong password"));
   // No password anywhere and no terminal to ask on.
   r = Ctl({"ping", "--user", "ann"});
   EXPECT_EQ(r.status, 2);
@@ -366,11 +471,30 @@ TEST(VornctlUsageTest, ExitCodesAndHelp) {
   EXPECT_EQ(Vornctl({"ping"}).status, 2);  // no port anywhere
   EXPECT_EQ(Vornctl({"--port", "70000", "ping"}).status, 2);
   EXPECT_EQ(Vornctl({"--format", "xml", "ping"}).status, 2);
-  EXPECT_EQ(Vornctl({"--password", "x", "ping"}).status, 2);  // never an argument
   const std::string unused = std::to_string(vorn::testing::UnusedPort());
   Result r = Vornctl({"--port", unused, "ping"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr(VornResultText(VORN_E_NO_CONNECTION)));
+  EXPECT_THAT(r.err, HasSubstr("connecting to 127.0.0.1:" + unused + ": " +
+                               VornResultText(VORN_E_NO_CONNECTION)));
+  EXPECT_THAT(r.err, HasSubstr("refused (nothing listens on that port)"));
+  // Usage errors read alike: what was wrong and what to do.
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } usage[] = {
+      {{"--password", "x", "ping"}, "a password is never taken from an argument"},
+      {{"--port", "1", "read", "--kind", "vector", "p"},
+       "--kind: must be numeric, string or image"},
+      {{"--port", "1", "write", "--kind", "image", "p", "1"}, "--kind: must be numeric or string"},
+      {{"--port", "1", "--format", "xml", "ping"}, "--format: must be csv or json"},
+      {{"--port", "1", "history", "p", "--start", "0", "--end", "1", "--mode", "fast"},
+       "--mode: must be raw, snap, snap-raw or stat"},
+  };
+  for (const Case& c : usage) {
+    r = Vornctl(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_THAT(r.err, HasSubstr("vornctl: " + c.message));
+  }
 
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--help"},
@@ -378,6 +502,7 @@ TEST(VornctlUsageTest, ExitCodesAndHelp) {
            {"write", "--help"},
            {"read", "--help"},
            {"history", "--help"},
+           {"delete", "--help"},
            {"points", "--help"},
            {"points", "list", "--help"},
            {"points", "create", "--help"},

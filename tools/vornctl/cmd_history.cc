@@ -1,13 +1,17 @@
 // vornctl history: a point's history over a time range, raw, sampled or as
 // interval statistics.
 //
-// Long ranges are read in windows, so memory stays bounded whatever the
-// range holds: of a window that overflows the record buffer the complete
-// part is kept and the next window is halved; one that comes back small is
-// doubled for the next read. Windows of the sampled modes are whole
-// multiples of the interval, starting on sample times, so the result equals
-// that of one query over the whole range. The modes whose reads do not see
-// the value before their start are read at once instead (see Sampling).
+// Numeric raw history comes through VornGetHistRawEach: one request whose
+// records are written as each reply packet is decoded, so memory stays flat
+// whatever the range holds. The sampled modes know their record count (one
+// per sample time or interval) and read the range at once; string and image
+// raw history, whose length is not known before, is asked again with twice
+// the room until it fits. Both are bounded by kMostBytes.
+//
+// An empty answer for a point the server does not know fails ("no such
+// point"), as the point's real-time read tells; a known point without values
+// in the range is an empty, successful result.
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "choices.h"
 #include "commands.h"
 #include "console.h"
 #include "failure.h"
@@ -38,15 +43,13 @@ struct HistoryArgs {
   Mode mode = Mode::kRaw;
   int64_t interval = 0;
   Kind kind = Kind::kNumeric;
-  size_t page = 0;  // records per read; 0: the kind's default
 };
 
-// Records per read by default: about 1 MB of records each.
-constexpr size_t kNumericPage = 65536;
-constexpr size_t kStringPage = 4096;
-constexpr size_t kImagePage = 64;
-
-size_t PageOr(const HistoryArgs& a, size_t fallback) { return a.page > 0 ? a.page : fallback; }
+// The most a read held at once may take.
+constexpr uint64_t kMostBytes = uint64_t{256} << 20;
+// Room of the first string or image raw read.
+constexpr size_t kFirstStringRoom = 4096;
+constexpr size_t kFirstImageRoom = 64;
 
 // A progress line on standard error, only on a terminal and only once a read
 // has run past a second.
@@ -79,146 +82,113 @@ class Progress {
   Clock::time_point last_{};
 };
 
-// How the records of one read relate to the window's sample times.
-enum class Sampling {
-  // Every value, ascending in time (raw).
-  kEveryValue,
-  // Values stamped exactly on a sample time, ascending (snap-raw).
-  kOnSamples,
-  // One record per sample time or interval from the window's start, once the
-  // point has a value at or before the window's end; samples before the
-  // point's first value get that value (snap, stat). A window that lies
-  // wholly before the first value therefore cannot be answered on its own.
-  kPerSample,
-  // As kPerSample, but a read does not see the value before its start, so
-  // a window would answer differently than the whole range: read at once
-  // (numeric statistics; string and image snapshots, sampled from the raw
-  // values in the range).
-  kWholeRange,
-};
+std::string What(const HistoryArgs& a) { return "history of " + a.name; }
 
-// The most a whole-range read may hold.
-constexpr uint64_t kWholeRangeBytes = uint64_t{256} << 20;
-
-uint32_t TimeOf(const NumericValue& v) { return v.time; }
-uint32_t TimeOf(const StringValue& v) { return v.time; }
-uint32_t TimeOf(const ImageValue& v) { return v.time; }
-uint32_t TimeOf(const StatisticsValue&) { return 0; }  // read per sample, never by time
-
-// Reads [start, end] window by window. `step` is 1 for raw reads, the
-// interval for the sampled ones. fetch(from, to, out, capacity, &count) is
-// one library read; emit(record) writes one record.
-template <class Record, class Count, class Fetch, class Emit>
-void ReadWholeRange(int64_t start, int64_t end, int64_t step, Fetch fetch, Emit emit) {
-  const uint64_t samples = static_cast<uint64_t>((end - start) / step + 1);
-  if (samples * sizeof(Record) > kWholeRangeBytes) {
-    throw UsageError("this mode reads the range at once and it has " + std::to_string(samples) +
-                     " samples; use a larger --interval or a shorter range");
+// Fails with "no such point" when the server does not know the point:
+// asked only of an empty answer.
+void CheckKnown(const Session& session, const HistoryArgs& a) {
+  if (!PointKnown(session.key(), a.kind, a.name)) {
+    throw Failure(kNoSuchPoint, What(a), "no such point " + a.name);
   }
-  std::vector<Record> buffer(samples);
-  Count count = 0;
-  Check(fetch(static_cast<int32_t>(start), static_cast<int32_t>(end), buffer.data(),
-              static_cast<uint32_t>(samples), &count),
-        "reading history");
-  for (size_t i = 0; i < std::min(static_cast<size_t>(count), buffer.size()); ++i) emit(buffer[i]);
 }
 
-template <class Record, class Count, class Fetch, class Emit>
-void Page(int64_t start, int64_t end, int64_t step, Sampling sampling, size_t capacity, Fetch fetch,
-          Emit emit) {
-  if (sampling == Sampling::kWholeRange) {
-    return ReadWholeRange<Record, Count>(start, end, step, fetch, emit);
-  }
-  std::vector<Record> buffer(capacity);
-  // Raw: an hour to start with; sampled: half a buffer of samples.
-  int64_t steps = step == 1 ? 3600 : std::max<int64_t>(1, static_cast<int64_t>(capacity / 2));
-  const int64_t whole_range = (end - start) / step + 1;
-  const int64_t most_steps =
-      std::min(whole_range, step == 1 ? int64_t{INT32_MAX} : static_cast<int64_t>(capacity));
-  Progress progress;
-  uint64_t total = 0;
-  for (int64_t from = start; from <= end;) {
-    const int64_t to = std::min(end, from + steps * step - 1);
+// An answer of unknown length, read at once: asked again with twice the
+// room while it does not fit. fetch(out, capacity, &count) is the library
+// read.
+template <class Record, class Count, class Fetch>
+std::vector<Record> ReadGrowing(const HistoryArgs& a, size_t room, Fetch fetch) {
+  std::vector<Record> records;
+  while (true) {
+    records.assign(room, Record{});
     Count count = 0;
-    const int32_t rc = fetch(static_cast<int32_t>(from), static_cast<int32_t>(to), buffer.data(),
-                             static_cast<uint32_t>(capacity), &count);
-    const size_t n = std::min(static_cast<size_t>(count), capacity);
-    size_t keep = n;
-    int64_t next = to + 1;
-    if (rc == VORN_E_CAPACITY && n > 0) {
-      // The buffer is full: keep what is certainly complete and read on
-      // from there with a smaller window.
-      if (sampling == Sampling::kPerSample) {
-        next = from + static_cast<int64_t>(n) * step;
-      } else {
-        next = TimeOf(buffer[n - 1]);
-        while (keep > 0 && TimeOf(buffer[keep - 1]) == next) --keep;
-        if (next <= from) {
-          throw Failure(rc, "more than " + std::to_string(capacity) + " values stamped " +
-                                FormatIsoTime(from) + "; use a larger --page-records");
-        }
-      }
-      steps = std::max<int64_t>(1, steps / 2);
-    } else {
-      Check(rc, "reading history");
-      if (n == 0 && sampling == Sampling::kPerSample && to < end) {
-        // No value at or before the window's end: the window lies before the
-        // point's first value, which fills these samples once it is reached.
-        steps = std::min(steps * 2, whole_range);
-        continue;
-      }
-      if (n < capacity / 4) steps = std::min(steps * 2, most_steps);
+    const int32_t rc = fetch(records.data(), static_cast<uint32_t>(room), &count);
+    const size_t n = std::min(static_cast<size_t>(count < 0 ? 0 : count), room);
+    if (rc != VORN_E_CAPACITY || n < room) {
+      Check(rc, What(a));
+      records.resize(n);
+      return records;
     }
-    for (size_t i = 0; i < keep; ++i) emit(buffer[i]);
-    total += keep;
-    progress.Update(total, next - 1, end);
-    from = next;
+    if (2 * room * sizeof(Record) > kMostBytes) {
+      throw Failure(rc, What(a),
+                    "more than " + std::to_string(room) + " values; ask for a shorter range");
+    }
+    room *= 2;
   }
 }
+
+// The sampled modes: one record per sample time or interval (snap-raw may
+// find several values on one time), so the first read has room for them all.
+template <class Record, class Count, class Fetch>
+std::vector<Record> ReadSamples(const HistoryArgs& a, int64_t start, int64_t end, Fetch fetch) {
+  const uint64_t samples = static_cast<uint64_t>((end - start) / a.interval + 1);
+  if (samples * sizeof(Record) > kMostBytes) {
+    throw UsageError("the range has " + std::to_string(samples) +
+                     " sample times; use a larger --interval or a shorter range");
+  }
+  return ReadGrowing<Record, Count>(a, static_cast<size_t>(samples), fetch);
+}
+
+// Writes each record of a raw numeric answer as its packet arrives.
+struct RawWriter {
+  Output* out;
+  const std::string* name;
+  int64_t end;
+  uint64_t total = 0;
+  Progress progress;
+
+  static int32_t VORN_CALL Take(void* context, const NumericValue* records, uint32_t count) {
+    auto* self = static_cast<RawWriter*>(context);
+    for (uint32_t i = 0; i < count; ++i) {
+      const NumericValue& v = records[i];
+      self->out->Row({Cell::Text(*self->name), Cell::Time(v.time), Cell::Real(v.value),
+                      Cell::Integer(v.status)});
+    }
+    self->total += count;
+    self->progress.Update(self->total, records[count - 1].time, self->end);
+    return 0;
+  }
+};
 
 void Numeric(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end) {
   Session session(s);
   const char* name = a.name.c_str();
+  const int32_t from = static_cast<int32_t>(start);
+  const int32_t to = static_cast<int32_t>(end);
   const int32_t interval = static_cast<int32_t>(a.interval);
   if (a.mode == Mode::kStat) {
+    const auto records = ReadSamples<StatisticsValue, uint32_t>(
+        a, start, end, [&](StatisticsValue* o, uint32_t cap, uint32_t* count) {
+          return GetHistStat(session.key(), name, from, to, interval, o, cap, count);
+        });
+    if (records.empty()) CheckKnown(session, a);
     Output out(s.format, s.times,
                {"name", "max_time", "max_value", "max_status", "min_time", "min_value",
                 "min_status", "avg_time", "avg_value", "avg_status"});
-    Page<StatisticsValue, uint32_t>(
-        start, end, a.interval, Sampling::kWholeRange, 0,
-        [&](int32_t from, int32_t to, StatisticsValue* o, uint32_t cap, uint32_t* count) {
-          return GetHistStat(session.key(), name, from, to, interval, o, cap, count);
-        },
-        [&](const StatisticsValue& v) {
-          out.Row({Cell::Text(a.name), Cell::Time(v.maximum.time), Cell::Real(v.maximum.value),
-                   Cell::Integer(v.maximum.status), Cell::Time(v.minimum.time),
-                   Cell::Real(v.minimum.value), Cell::Integer(v.minimum.status),
-                   Cell::Time(v.average.time), Cell::Real(v.average.value),
-                   Cell::Integer(v.average.status)});
-        });
+    for (const StatisticsValue& v : records) {
+      out.Row({Cell::Text(a.name), Cell::Time(v.maximum.time), Cell::Real(v.maximum.value),
+               Cell::Integer(v.maximum.status), Cell::Time(v.minimum.time),
+               Cell::Real(v.minimum.value), Cell::Integer(v.minimum.status),
+               Cell::Time(v.average.time), Cell::Real(v.average.value),
+               Cell::Integer(v.average.status)});
+    }
     return;
   }
-  Output out(s.format, s.times, {"name", "time", "value", "status"});
-  auto emit = [&](const NumericValue& v) {
-    out.Row({Cell::Text(a.name), Cell::Time(v.time), Cell::Real(v.value), Cell::Integer(v.status)});
-  };
   if (a.mode == Mode::kRaw) {
-    Page<NumericValue, uint32_t>(
-        start, end, 1, Sampling::kEveryValue, PageOr(a, kNumericPage),
-        [&](int32_t from, int32_t to, NumericValue* o, uint32_t cap, uint32_t* count) {
-          return GetHistRaw(session.key(), name, from, to, o, cap, count);
-        },
-        emit);
-  } else {
-    const bool snap = a.mode == Mode::kSnap;
-    auto read = snap ? &GetHistSnap : &GetHistSnapRaw;
-    Page<NumericValue, uint32_t>(
-        start, end, a.interval, snap ? Sampling::kPerSample : Sampling::kOnSamples,
-        PageOr(a, kNumericPage),
-        [&](int32_t from, int32_t to, NumericValue* o, uint32_t cap, uint32_t* count) {
-          return read(session.key(), name, from, to, interval, o, cap, count);
-        },
-        emit);
+    Output out(s.format, s.times, {"name", "time", "value", "status"});
+    RawWriter writer{&out, &a.name, end};
+    Check(VornGetHistRawEach(session.key(), name, from, to, &RawWriter::Take, &writer), What(a));
+    if (writer.total == 0) CheckKnown(session, a);
+    return;
+  }
+  auto read = a.mode == Mode::kSnap ? &GetHistSnap : &GetHistSnapRaw;
+  const auto records = ReadSamples<NumericValue, uint32_t>(
+      a, start, end, [&](NumericValue* o, uint32_t cap, uint32_t* count) {
+        return read(session.key(), name, from, to, interval, o, cap, count);
+      });
+  if (records.empty()) CheckKnown(session, a);
+  Output out(s.format, s.times, {"name", "time", "value", "status"});
+  for (const NumericValue& v : records) {
+    out.Row({Cell::Text(a.name), Cell::Time(v.time), Cell::Real(v.value), Cell::Integer(v.status)});
   }
 }
 
@@ -235,51 +205,46 @@ struct PayloadReads {
 // String and image history: the third column is what `cell` makes of a value.
 template <class Value>
 void Payloads(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end,
-              const PayloadReads<Value>& reads, const char* column, size_t page,
+              const PayloadReads<Value>& reads, const char* column, size_t first_room,
               Cell (*cell)(const Value&)) {
   Session session(s);
   const char* name = a.name.c_str();
+  const int32_t from = static_cast<int32_t>(start);
+  const int32_t to = static_cast<int32_t>(end);
   const int32_t interval = static_cast<int32_t>(a.interval);
-  Output out(s.format, s.times, {"name", "time", column, "status"});
-  auto emit = [&](const Value& v) {
-    out.Row({Cell::Text(a.name), Cell::Time(v.time), cell(v), Cell::Integer(v.status)});
-  };
-  const size_t capacity = PageOr(a, page);
+  std::vector<Value> records;
   if (a.mode == Mode::kRaw) {
-    Page<Value, int32_t>(
-        start, end, 1, Sampling::kEveryValue, capacity,
-        [&](int32_t from, int32_t to, Value* o, uint32_t cap, int32_t* count) {
+    records =
+        ReadGrowing<Value, int32_t>(a, first_room, [&](Value* o, uint32_t cap, int32_t* count) {
           return reads.raw(session.key(), name, from, to, o, cap, count);
-        },
-        emit);
+        });
   } else if (a.mode == Mode::kSnap) {
-    Page<Value, uint32_t>(
-        start, end, a.interval, Sampling::kWholeRange, 0,
-        [&](int32_t from, int32_t to, Value* o, uint32_t cap, uint32_t* count) {
-          return reads.snap(session.key(), name, from, to, interval, o, cap, count);
-        },
-        emit);
+    records = ReadSamples<Value, uint32_t>(a, start, end, [&](Value* o, uint32_t cap, uint32_t* n) {
+      return reads.snap(session.key(), name, from, to, interval, o, cap, n);
+    });
   } else {
-    Page<Value, int32_t>(
-        start, end, a.interval, Sampling::kOnSamples, capacity,
-        [&](int32_t from, int32_t to, Value* o, uint32_t cap, int32_t* count) {
-          return reads.snap_raw(session.key(), name, from, to, interval, o, cap, count);
-        },
-        emit);
+    records = ReadSamples<Value, int32_t>(a, start, end, [&](Value* o, uint32_t cap, int32_t* n) {
+      return reads.snap_raw(session.key(), name, from, to, interval, o, cap, n);
+    });
+  }
+  if (records.empty()) CheckKnown(session, a);
+  Output out(s.format, s.times, {"name", "time", column, "status"});
+  for (const Value& v : records) {
+    out.Row({Cell::Text(a.name), Cell::Time(v.time), cell(v), Cell::Integer(v.status)});
   }
 }
 
 void Strings(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end) {
   Payloads<StringValue>(
       s, a, start, end, {GetStringHistRaw, GetStringHistSnap, GetStringHistSnapRaw}, "value",
-      kStringPage,
+      kFirstStringRoom,
       [](const StringValue& v) { return Cell::Text(FieldText(v.value, sizeof v.value)); });
 }
 
 void Images(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end) {
   Payloads<ImageValue>(
       s, a, start, end, {GetImageHistRaw, GetImageHistSnap, GetImageHistSnapRaw}, "bytes",
-      kImagePage, [](const ImageValue& v) {
+      kFirstImageRoom, [](const ImageValue& v) {
         return Cell::Integer(static_cast<int64_t>(ImageLength(v.data, sizeof v.data)));
       });
 }
@@ -330,16 +295,12 @@ void AddHistory(CLI::App& app, const Settings& settings) {
   cmd->add_option("--mode", args->mode,
                   "raw: every value; snap: the value at each sample time; snap-raw: values "
                   "stamped on a sample time; stat: max, min and average per interval")
-      ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case).description(""))
+      ->transform(Choices(modes, "raw, snap, snap-raw or stat"))
       ->type_name("raw|snap|snap-raw|stat");
   cmd->add_option("--interval", args->interval,
                   "seconds between sample times (snap, snap-raw, stat)")
       ->check(CLI::Range(int64_t{1}, int64_t{INT32_MAX}));
   AddKindOption(*cmd, &args->kind);
-  cmd->add_option("--page-records", args->page,
-                  "records held at a time, which bounds the memory used (default about 1 MB); "
-                  "stat and string or image snap read the whole range at once")
-      ->check(CLI::Range(size_t{2}, size_t{1} << 24));
   cmd->callback([&settings, args] { History(settings, *args); });
 }
 

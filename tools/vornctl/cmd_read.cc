@@ -22,9 +22,23 @@ struct ReadArgs {
   Kind kind = Kind::kNumeric;
 };
 
+// The names of a failed read, and which of them the server does not know.
+[[noreturn]] void ReadFailed(int32_t rc, const Session& session, Kind kind,
+                             const std::vector<const char*>& names) {
+  std::string listed;
+  std::string unknown;
+  for (const char* name : names) {
+    listed += (listed.empty() ? "" : ", ") + std::string(name);
+    if (rc == kNoSuchPoint && !PointKnown(session.key(), kind, name)) {
+      unknown += (unknown.empty() ? "no such point " : ", ") + std::string(name);
+    }
+  }
+  throw Failure(rc, "read of " + listed, unknown);
+}
+
 template <class Value, class ReadList, class Emit>
-void ReadInBatches(const Session& session, const std::vector<std::string>& names, size_t batch,
-                   ReadList read, Emit emit) {
+void ReadInBatches(const Session& session, Kind kind, const std::vector<std::string>& names,
+                   size_t batch, ReadList read, Emit emit) {
   std::vector<Value> values;
   std::vector<const char*> pointers;
   for (size_t from = 0; from < names.size(); from += batch) {
@@ -32,8 +46,9 @@ void ReadInBatches(const Session& session, const std::vector<std::string>& names
     pointers.clear();
     for (size_t i = from; i < from + n; ++i) pointers.push_back(names[i].c_str());
     values.assign(n, Value{});
-    Check(read(session.key(), pointers.data(), values.data(), static_cast<uint32_t>(n)),
-          "reading current values");
+    const int32_t rc =
+        read(session.key(), pointers.data(), values.data(), static_cast<uint32_t>(n));
+    if (rc != VORN_OK) ReadFailed(rc, session, kind, pointers);
     for (size_t i = 0; i < n; ++i) emit(names[from + i], values[i]);
   }
 }
@@ -47,7 +62,7 @@ void Read(const Settings& settings, const ReadArgs& a) {
   if (a.kind == Kind::kImage) {
     Output out(settings.format, settings.times, {"name", "time", "bytes", "status"});
     ReadInBatches<ImageValue>(
-        session, a.names, kImagesPerRead, &GetImageRTValueList,
+        session, a.kind, a.names, kImagesPerRead, &GetImageRTValueList,
         [&](const std::string& name, const ImageValue& v) {
           out.Row({Cell::Text(name), Cell::Time(v.time),
                    Cell::Integer(static_cast<int64_t>(ImageLength(v.data, sizeof v.data))),
@@ -58,13 +73,13 @@ void Read(const Settings& settings, const ReadArgs& a) {
   Output out(settings.format, settings.times, {"name", "time", "value", "status"});
   if (a.kind == Kind::kString) {
     ReadInBatches<StringValue>(
-        session, a.names, kNamesPerRead, &GetStringRTValueList,
+        session, a.kind, a.names, kNamesPerRead, &GetStringRTValueList,
         [&](const std::string& name, const StringValue& v) {
           out.Row({Cell::Text(name), Cell::Time(v.time),
                    Cell::Text(FieldText(v.value, sizeof v.value)), Cell::Integer(v.status)});
         });
   } else {
-    ReadInBatches<NumericValue>(session, a.names, kNamesPerRead, &GetRTValueList,
+    ReadInBatches<NumericValue>(session, a.kind, a.names, kNamesPerRead, &GetRTValueList,
                                 [&](const std::string& name, const NumericValue& v) {
                                   out.Row({Cell::Text(name), Cell::Time(v.time),
                                            Cell::Real(v.value), Cell::Integer(v.status)});

@@ -1,5 +1,11 @@
 // vornctl write: one value from the arguments, or many from CSV lines on
-// standard input ("name,time,value[,status]", a header line allowed).
+// standard input ("name,time,value[,status]", a header line allowed, blank
+// lines and lines starting with # skipped).
+//
+// A bad line stops the write with its line number. Lines are sent in
+// batches of 4096, so nothing is written when the bad line lies in the first
+// batch; in longer input the batches before it have been written, and the
+// message says how many values that was.
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <ctime>
@@ -151,10 +157,18 @@ void WriteFromInput(const Settings& settings, Kind kind) {
       throw UsageError(where + "longer than " + std::to_string(kMaxInputLine) + " bytes");
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    if (!SplitCsvLine(line, &fields)) throw UsageError(where + "unbalanced quotes");
-    if (number == 1 && fields.size() >= 3 && fields[0] == "name" && fields[1] == "time") continue;
-    writer.Add(ParseLine(fields, where), where);
+    if (line.empty() || line[0] == '#') continue;
+    try {
+      if (!SplitCsvLine(line, &fields)) throw UsageError(where + "unbalanced quotes");
+      if (number == 1 && fields.size() >= 3 && fields[0] == "name" && fields[1] == "time") {
+        continue;
+      }
+      writer.Add(ParseLine(fields, where), where);
+    } catch (const UsageError& e) {
+      if (writer.written() == 0) throw;
+      throw UsageError(std::string(e.what()) + " (" + std::to_string(writer.written()) +
+                       " values of earlier lines were written)");
+    }
   }
   writer.Flush();
   ConfirmDelivery(session);

@@ -15,5 +15,6 @@ void AddUsers(CLI::App& app, const Settings& settings);
 void AddServices(CLI::App& app, const Settings& settings);
 void AddCache(CLI::App& app, const Settings& settings);
 void AddStats(CLI::App& app, const Settings& settings);
+void AddDelete(CLI::App& app, const Settings& settings);
 
 }  // namespace vornctl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vornctl {
 
@@ -15,10 +16,16 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A result code other than VORN_OK from the library, with what was tried.
+// The server's status for a point it does not know.
+inline constexpr int32_t kNoSuchPoint = -10;
+
+// A result code other than VORN_OK from the library, with what was tried and,
+// where the code alone does not say it, the likely cause.
 struct Failure : std::runtime_error {
-  Failure(int32_t result, const std::string& what) : std::runtime_error(what), code(result) {}
+  Failure(int32_t result, const std::string& what, std::string why = "")
+      : std::runtime_error(what), code(result), cause(std::move(why)) {}
   int32_t code;
+  std::string cause;
 };
 
 // Throws Failure for a result other than VORN_OK.

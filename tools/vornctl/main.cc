@@ -6,12 +6,12 @@
 // 2 a usage error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <sstream>
 
 #include "VornProxyApi.h"
 #include "commands.h"
 #include "console.h"
 #include "failure.h"
+#include "session.h"
 #include "shown_text.h"
 
 namespace {
@@ -29,6 +29,7 @@ int Run(int argc, char** argv) {
   vornctl::AddWrite(app, settings);
   vornctl::AddRead(app, settings);
   vornctl::AddHistory(app, settings);
+  vornctl::AddDelete(app, settings);
   vornctl::AddPoints(app, settings);
   vornctl::AddUsers(app, settings);
   vornctl::AddServices(app, settings);
@@ -41,12 +42,11 @@ int Run(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    // The message may quote an argument: its control characters are shown
+    // Worded like every other usage error, with the way to the help. The
+    // message may quote an argument: its control characters are shown
     // escaped, as in every message.
-    std::ostringstream out, err;
-    app.exit(e, out, err);
-    std::fputs(out.str().c_str(), stdout);
-    std::fputs(vornctl::EscapedLines(err.str()).c_str(), stderr);
+    std::fprintf(stderr, "vornctl: %s\nRun vornctl --help (or vornctl SUBCOMMAND --help).\n",
+                 vornctl::Escaped(e.what()).c_str());
     return vornctl::kExitUsage;
   }
   return 0;
@@ -67,8 +67,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());
     status = vornctl::kExitUsage;
   } catch (const vornctl::Failure& e) {
-    std::fprintf(stderr, "vornctl: %s: %s (%d)\n", vornctl::Escaped(e.what()).c_str(),
-                 VornResultText(e.code), static_cast<int>(e.code));
+    std::string cause = e.cause;
+    if (cause.empty() && e.code == VORN_E_TRANSPORT) cause = vornctl::LastLibraryMessage();
+    std::fprintf(stderr, "vornctl: %s: %s (%d)%s%s\n", vornctl::Escaped(e.what()).c_str(),
+                 VornResultText(e.code), static_cast<int>(e.code), cause.empty() ? "" : ": ",
+                 vornctl::Escaped(cause).c_str());
     status = vornctl::kExitFailure;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());

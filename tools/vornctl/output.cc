@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "console.h"
@@ -68,7 +69,16 @@ Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
     : format_(format),
       times_(times),
       terminal_(StandardOutputIsTerminal()),
-      columns_(std::move(columns)) {
+      columns_(std::move(columns)),
+      exceptions_at_start_(std::uncaught_exceptions()) {}
+
+Output::~Output() {
+  if (std::uncaught_exceptions() == exceptions_at_start_) Header();
+}
+
+void Output::Header() {
+  if (header_done_) return;
+  header_done_ = true;
   if (format_ != Format::kCsv) return;
   line_.clear();
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -80,6 +90,7 @@ Output::Output(Format format, TimeStyle times, std::vector<std::string> columns)
 }
 
 void Output::Row(const std::vector<Cell>& cells) {
+  Header();
   if (format_ == Format::kCsv) {
     CsvRow(cells);
   } else {

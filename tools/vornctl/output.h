@@ -29,12 +29,18 @@ struct Cell {
 
 class Output {
  public:
-  // Writes the CSV header at once, so an empty result still names its columns.
+  // The CSV header goes out with the first row, or when the output ends
+  // without a row and without a failure, so an empty result still names its
+  // columns while a failed command writes nothing.
   Output(Format format, TimeStyle times, std::vector<std::string> columns);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
   // One cell per column, in the columns' order.
   void Row(const std::vector<Cell>& cells);
 
  private:
+  void Header();
   void CsvRow(const std::vector<Cell>& cells);
   void JsonRow(const std::vector<Cell>& cells);
 
@@ -43,6 +49,8 @@ class Output {
   bool terminal_;  // standard output is a terminal
   std::vector<std::string> columns_;
   std::string line_;  // reused for every CSV line
+  bool header_done_ = false;
+  int exceptions_at_start_;  // a failure throws past the output: no header then
 };
 
 // The text of a NUL-terminated field that may fill all its bytes.

@@ -22,11 +22,12 @@ void Wipe(char* p, size_t n) {
 
 Password::~Password() { Wipe(bytes_, sizeof bytes_); }
 
+// An option given on the command line beats the environment.
 void Password::Read(const Settings& s) {
-  if (const char* env = std::getenv("VORN_PASSWORD")) {
-    FromEnvironment(env);
-  } else if (!s.password_file.empty()) {
+  if (!s.password_file.empty()) {
     FromFile(s.password_file);
+  } else if (const char* env = std::getenv("VORN_PASSWORD")) {
+    FromEnvironment(env);
   } else {
     FromPrompt(s.user);
   }

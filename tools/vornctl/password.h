@@ -22,7 +22,7 @@ class Password {
 
   const char* c_str() const { return bytes_; }
 
-  // Reads it as the settings say (VORN_PASSWORD first, then --password-file,
+  // Reads it as the settings say (--password-file first, then VORN_PASSWORD,
   // else the terminal). Throws UsageError when there is none to be had.
   void Read(const Settings& s);
 

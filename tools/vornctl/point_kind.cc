@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <map>
+#include <memory>
 
+#include "VornProxyApi.h"
+#include "choices.h"
 #include "failure.h"
 #include "shown_text.h"
 
@@ -15,7 +18,7 @@ CLI::Option* AddKindOption(CLI::App& cmd, Kind* kind, bool with_image) {
       .add_option(
           "--kind", *kind,
           with_image ? "point kind: numeric, string or image" : "value kind: numeric or string")
-      ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case).description(""))
+      ->transform(Choices(kinds, with_image ? "numeric, string or image" : "numeric or string"))
       ->type_name(with_image ? "numeric|string|image" : "numeric|string");
 }
 
@@ -26,6 +29,28 @@ void CopyName(const std::string& name, char* field, size_t size) {
   }
   std::memset(field, 0, size);
   std::memcpy(field, name.data(), name.size());
+}
+
+bool PointKnown(uint32_t key, Kind kind, const std::string& name) {
+  int32_t rc = VORN_OK;
+  switch (kind) {
+    case Kind::kNumeric: {
+      NumericValue v{};
+      rc = GetRTValue(key, name.c_str(), &v);
+      break;
+    }
+    case Kind::kString: {
+      StringValue v{};
+      rc = GetStringRTValue(key, name.c_str(), &v);
+      break;
+    }
+    case Kind::kImage: {
+      auto v = std::make_unique<ImageValue>();
+      rc = GetImageRTValue(key, name.c_str(), v.get());
+      break;
+    }
+  }
+  return rc != kNoSuchPoint;
 }
 
 size_t ImageLength(const uint8_t* data, size_t size) {

@@ -19,18 +19,23 @@ struct Settings {
   std::string user;
   std::string password_file;
   bool verbose = false;
+  double timeout = 10;  // seconds a connect or an answer may take; 0: the library's defaults
   Format format = Format::kCsv;
   TimeStyle times = TimeStyle::kIso;
 };
 
-// Adds --host, --port, --user, --password-file, --format, --times and
-// --verbose to the top-level command; subcommands inherit them.
+// Adds --host, --port, --user, --password-file, --timeout, --format, --times
+// and --verbose to the top-level command; subcommands inherit them.
 void AddSettings(CLI::App& app, Settings* settings);
+
+// The library's last message in this process ("" when none): a transport
+// failure's message says what happened (that the answer timed out).
+const std::string& LastLibraryMessage();
 
 class Session {
  public:
   // Connects and, when a user is named, logs in. The password comes from
-  // VORN_PASSWORD, --password-file, or a prompt on the terminal; it is never
+  // --password-file, VORN_PASSWORD, or a prompt on the terminal; it is never
   // an argument, which other users could read from the process list.
   explicit Session(const Settings& settings);
   ~Session();
