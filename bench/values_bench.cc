@@ -12,13 +12,20 @@
 //                      send() loop
 //   cache_on, cache_off  SendSinglePoint of 1,000 values with caching on (no
 //                      cache file present) and off
+//   cache_on_500       the same with 500 values a call, caching on
+//   write_while_away   SendSinglePoint of 500 values with caching on while
+//                      the server is away: every call hands its bytes to the
+//                      cache file being filled (default flush interval)
 //   test_by_stamp, test_by_listing  the cache-file test as done (one look at
 //                      the directory's change time) against one directory
 //                      listing per write
 //
 // Ratios: throughput of the library over the plain loop (target >= 0.8);
 // caching off over caching on (target >= 0.9, i.e. within 10%); listing
-// cost over stamp cost (the saving of the cheap cache-file test).
+// cost over stamp cost (the saving of the cheap cache-file test); values
+// per second while the server is away over values per second connected
+// (outage_write_rate, target >= 0.3). How the connected path compares with
+// an earlier build is bench/write_path_change.sh's.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "VornProxyApi.h"
 #include "platform/files.h"
 #include "transport/cache_files.h"
 #include "transport/packet.h"
@@ -253,21 +261,50 @@ std::string MakeCacheDir() {
   return dir;
 }
 
-void BM_Caching(benchmark::State& state, bool use_cache) {
+void BM_Caching(benchmark::State& state, bool use_cache, uint32_t n) {
   std::string dir = use_cache ? MakeCacheDir() : "";
   vorn::Proxy& proxy = NewProxy(use_cache, dir);
   if (!proxy.Connect("127.0.0.1", TheSink().port())) {
     state.SkipWithError("no sink");
     return;
   }
-  auto values = Values(1000);
+  auto values = Values(n);
   for (auto _ : state) {
-    if (vorn::SendSinglePoint(proxy, kPointName, values.data(), 1000) != 0) {
+    if (vorn::SendSinglePoint(proxy, kPointName, values.data(), n) != 0) {
       state.SkipWithError("write failed");
     }
   }
+  state.SetItemsProcessed(state.iterations() * n);
   proxy.Stop();
   if (use_cache) std::filesystem::remove_all(dir);
+}
+
+// Connects a caching proxy to a peer that then goes away for good, and
+// writes on: every call ends in the cache file being filled.
+void BM_WriteWhileAway(benchmark::State& state) {
+  std::string dir = MakeCacheDir();
+  uint16_t port = 0;
+  int listen_fd = ListenLoopback(&port);
+  vorn::Proxy& proxy = NewProxy(true, dir);
+  if (!proxy.Connect("127.0.0.1", port)) {
+    state.SkipWithError("no peer");
+    return;
+  }
+  ::close(::accept(listen_fd, nullptr, nullptr));
+  ::close(listen_fd);
+  // The loss is noticed at the next use of the connection.
+  PerformanceInfo info[1];
+  int32_t count = 0;
+  while (proxy.IsConnected()) proxy.PerformanceCheck(info, 1, &count);
+  auto values = Values(500);
+  for (auto _ : state) {
+    if (vorn::SendSinglePoint(proxy, kPointName, values.data(), 500) != VORN_E_TRANSPORT) {
+      state.SkipWithError("write not kept");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 500);
+  proxy.Stop();
+  std::filesystem::remove_all(dir);
 }
 
 void BM_TestByStamp(benchmark::State& state) {
@@ -293,8 +330,10 @@ BENCHMARK_CAPTURE(BM_Library, multi, Op::kMulti)->Arg(1000)->Arg(100000)->UseRea
 BENCHMARK_CAPTURE(BM_Plain, multi, Op::kMulti)->Arg(1000)->Arg(100000)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Library, single, Op::kSingle)->Arg(1000)->Arg(100000)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Plain, single, Op::kSingle)->Arg(1000)->Arg(100000)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Caching, cache_on, true)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Caching, cache_off, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Caching, cache_on, true, 1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Caching, cache_off, false, 1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Caching, cache_on_500, true, 500)->UseRealTime();
+BENCHMARK(BM_WriteWhileAway)->UseRealTime();
 BENCHMARK(BM_TestByStamp);
 BENCHMARK(BM_TestByListing);
 
@@ -346,6 +385,8 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("cache_on_vs_off", "BM_Caching/cache_off/real_time",
                       "BM_Caching/cache_on/real_time");
   reporter.PrintRatio("cache_test_listing_over_stamp", "BM_TestByListing", "BM_TestByStamp");
+  reporter.PrintRatio("outage_write_rate", "BM_Caching/cache_on_500/real_time",
+                      "BM_WriteWhileAway/real_time");
   benchmark::Shutdown();
   return 0;
 }

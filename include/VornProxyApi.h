@@ -1279,6 +1279,33 @@ typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
 VORN_API void VORN_CALL VornSetLogHandler(VornLogHandler handler, void* context);
 
 /* ------------------------------------------------------------------------ */
+/* Library extensions: the delivery path                                    */
+/* ------------------------------------------------------------------------ */
+
+/* Sets how long streamed writes kept in a cache file (caching on, the server
+ * away) may stay in the operating system's page cache before they are
+ * flushed to the device: interval_ms 0 flushes at every write, -1 never
+ * (a killed process still loses nothing; a lost machine may lose what the
+ * page cache held), any other value at least every interval_ms
+ * milliseconds while values arrive, and at every close of a file. The
+ * default is 1000, or the environment variable VORN_CACHE_SYNC (a whole
+ * number from -1 up) read when the key is made.
+ * Returns VORN_OK, VORN_E_INVALID_ARGUMENT for a value below -1, or
+ * VORN_E_KEY. Works in any state of the key. */
+VORN_API int32_t VORN_CALL VornSetCacheSync(uint32_t key, int32_t interval_ms);
+
+/* Writes the key's delivery report into json[0 .. size-1] as one line of
+ * JSON with a NUL: connected or not and since when, bytes waiting in memory
+ * and sent but unconfirmed, cache files and bytes on disk and the oldest
+ * file's time, replayed files and bytes, reconnections, confirmations asked
+ * and answered, values refused with VORN_E_NOT_KEPT (docs/api.md lists the
+ * keys). Works in any state of the key.
+ * Returns VORN_OK, VORN_E_KEY, or VORN_E_INVALID_ARGUMENT when the report
+ * does not fit: json then holds the size needed (NUL included) as decimal
+ * text, as far as it fits. json may be NULL when size is 0. */
+VORN_API int32_t VORN_CALL VornGetStatistics(uint32_t key, char* json, uint32_t size);
+
+/* ------------------------------------------------------------------------ */
 /* Library extensions: bounded waits                                        */
 /* ------------------------------------------------------------------------ */
 

@@ -257,6 +257,18 @@ def test_close_gives_the_key_back(vorn_devserver):
     assert vornproxy.library().IsConnected(key) == 0
 
 
+def test_statistics_is_the_delivery_report_as_a_dict(vorn_devserver, tmp_path):
+    with Client(vorn_devserver.host, vorn_devserver.port, cache_dir=str(tmp_path)) as c:
+        c.write("P", [1714521600], [1.5])
+        report = c.statistics()
+        assert report["started"] is True and report["connected"] is True
+        assert report["caching"] is True and report["cache_files"] == 0
+        assert report["cache_sync_ms"] == 1000
+        assert list(report)[:3] == ["started", "connected", "since"]
+        assert vornproxy.library().VornSetCacheSync(c.key, 0) == 0
+        assert c.statistics()["cache_sync_ms"] == 0
+
+
 def test_library_messages_go_to_a_python_handler(vorn_devserver, capfd):
     messages = []
     vornproxy.set_log_handler(messages.append)

@@ -11,6 +11,7 @@ Python loop. Failures raise VornError with the library's code and text.
 from __future__ import annotations
 
 import ctypes
+import json
 import os
 from typing import Any, Iterable, Optional, Sequence, Union
 
@@ -195,6 +196,20 @@ class Client:
     @property
     def connected(self) -> bool:
         return self._key is not None and self._lib.IsConnected(self._key) == 1
+
+    def statistics(self):
+        """The key's delivery report (VornGetStatistics) as a dict: connected
+        and since when, bytes waiting and unconfirmed, cache files and bytes,
+        replays, reconnections, confirmations, values not kept."""
+        size = 1024
+        while True:
+            buf = ctypes.create_string_buffer(size)
+            code = self._lib.VornGetStatistics(self.key, buf, size)
+            if code != _E["VORN_E_INVALID_ARGUMENT"]:
+                check(code, "VornGetStatistics")
+                return json.loads(buf.value.decode("ascii"))
+            # Too small: the text is the size needed.
+            size = max(int(buf.value or 0), size * 2)
 
     # -- writes -----------------------------------------------------------
 

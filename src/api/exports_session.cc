@@ -36,6 +36,15 @@ VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, 
   return Forward(key, &Proxy::PerformanceCheck, out, capacity, count);
 }
 
+VORN_API int32_t VORN_CALL VornGetStatistics(uint32_t key, char* json, uint32_t size) {
+  if (json == nullptr && size > 0) return VORN_E_INVALID_ARGUMENT;
+  return Forward(key, &Proxy::Statistics, json, size);
+}
+
+VORN_API int32_t VORN_CALL VornSetCacheSync(uint32_t key, int32_t interval_ms) {
+  return Forward(key, &Proxy::SetCacheSync, interval_ms);
+}
+
 VORN_API int32_t VORN_CALL VornSetTimeouts(uint32_t key, int32_t connect_ms, int32_t answer_ms) {
   return Forward(key, &Proxy::SetTimeouts, connect_ms, answer_ms);
 }

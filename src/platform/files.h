@@ -72,7 +72,8 @@ class File {
   // Moves to byte `offset` from the start. False on failure.
   bool Seek(uint64_t offset);
   bool Rewind() { return Seek(0); }
-  // Cuts the file to `size` bytes (it must be open for writing).
+  // Cuts the file to `size` bytes (it must be open for writing) and moves
+  // there, so a write goes on from the cut.
   bool Truncate(uint64_t size);
   // The file's size, or false.
   bool Size(uint64_t* size);
@@ -156,6 +157,9 @@ class Directory {
   // renamed in it). False when it cannot be examined or has been removed
   // since it was opened.
   bool ChangeTime(TimeStamp* out) const;
+  // The time of the last change of the bytes of file `name` (not followed
+  // when it is a link). False when it cannot be examined.
+  bool ChangeTimeOf(std::string_view name, TimeStamp* out) const;
 
   // The non-directory entries whose names end with one of `suffixes`, in no
   // particular order, with their size and trust; a symbolic link is looked

@@ -68,7 +68,7 @@ bool File::Seek(uint64_t offset) {
 }
 
 bool File::Truncate(uint64_t size) {
-  return ::ftruncate(Fd(handle_), static_cast<off_t>(size)) == 0;
+  return ::ftruncate(Fd(handle_), static_cast<off_t>(size)) == 0 && Seek(size);
 }
 
 bool File::Size(uint64_t* size) {
@@ -153,6 +153,16 @@ bool Directory::ChangeTime(TimeStamp* out) const {
   struct stat st {};
   // A removed directory has no links left: its files can no longer be made.
   if (!is_open() || ::fstat(Fd(handle_), &st) != 0 || st.st_nlink == 0) return false;
+  out->sec = st.st_mtim.tv_sec;
+  out->nsec = st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool Directory::ChangeTimeOf(std::string_view name, TimeStamp* out) const {
+  struct stat st {};
+  if (!is_open() || ::fstatat(Fd(handle_), Name(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
   out->sec = st.st_mtim.tv_sec;
   out->nsec = st.st_mtim.tv_nsec;
   return true;

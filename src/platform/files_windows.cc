@@ -167,6 +167,15 @@ bool Directory::ChangeTime(TimeStamp* out) const {
   return true;
 }
 
+bool Directory::ChangeTimeOf(std::string_view name, TimeStamp* out) const {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!is_open() || !::GetFileAttributesExA(PathOf(name).c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
+  *out = FromFileTime(data.ftLastWriteTime);
+  return true;
+}
+
 bool Directory::List(std::initializer_list<std::string_view> suffixes,
                      std::vector<FileEntry>* out) const {
   out->clear();

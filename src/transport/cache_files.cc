@@ -229,9 +229,23 @@ bool CacheFiles::TakeOverPart(const platform::FileEntry& entry, CacheFile* taken
 
 std::vector<CacheFile> CacheFiles::ListAndRecount() {
   std::vector<CacheFile> files = List();
-  bytes_cached_ = 0;
+  // The file being filled is not listed, but its bytes are cached.
+  bytes_cached_ = filling_size_;
   for (const CacheFile& f : files) bytes_cached_ += f.size;
   return files;
+}
+
+void CacheFiles::Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest) {
+  std::vector<CacheFile> listed = ListAndRecount();
+  *files = listed.size() + (filling_.is_open() ? 1 : 0);
+  *bytes = bytes_cached_;
+  *oldest = 0;
+  platform::TimeStamp changed;
+  if (!listed.empty() && dir_.ChangeTimeOf(listed.front().name, &changed)) {
+    *oldest = static_cast<uint32_t>(changed.sec);
+  } else if (filling_.is_open() && dir_.ChangeTimeOf(filling_name_, &changed)) {
+    *oldest = static_cast<uint32_t>(changed.sec);
+  }
 }
 
 void CacheFiles::StartupScan() {
@@ -247,6 +261,8 @@ void CacheFiles::StartupScan() {
 }
 
 bool CacheFiles::AnyFile() {
+  // The file being filled holds the newest writes kept.
+  if (filling_.is_open()) return true;
   // Changes made through this object are known at once (they clear
   // `recent_`); changes by other proxies or processes are seen within the
   // recheck interval.
@@ -271,16 +287,30 @@ bool CacheFiles::AnyFile() {
 }
 
 bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
+  return Append(data, size, disconnected) && FinishFilling(disconnected);
+}
+
+bool CacheFiles::Append(const uint8_t* data, uint32_t size, bool disconnected) {
   // An empty file would only hold streamed writes back.
   if (size == 0) return true;
-  uint32_t written = 0;
-  if (!WriteNumberedFile(data, size, &written)) return false;
-  recent_ = false;
+  if (filling_.is_open() && filling_size_ + uint64_t{size} > kMaxCacheFileSize) {
+    FinishFilling(disconnected);
+  }
+  if (!filling_.is_open() && !StartFilling()) return false;
+  if (!filling_.WriteAll(data, size)) {
+    // A part of the bytes may have reached the file: it is cut back to the
+    // packets before them, or, failing that, finished as it was (a listing
+    // sets a torn tail aside). A file still empty goes.
+    if (filling_size_ == 0 || !filling_.Truncate(filling_size_)) FinishFilling(disconnected);
+    return false;
+  }
+  filling_size_ += size;
   bytes_cached_ += size;
-  known_whole_[written] = size;
-  // The cap is enforced only while disconnected: while connected the replay
-  // is emptying the directory.
-  if (disconnected) PurgeToCap(written);
+  if (!unsynced_) {
+    unsynced_ = true;
+    unsynced_since_ = std::chrono::steady_clock::now();
+  }
+  SyncIfDue(std::chrono::milliseconds(0));
   return true;
 }
 
@@ -299,37 +329,78 @@ platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* name) 
   return file;
 }
 
-bool CacheFiles::WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number) {
+bool CacheFiles::StartFilling() {
   // The directory may have been removed since connect: it is made again.
   if (!UsableDirectory(true)) return false;
-  // The bytes go to a temporary name first (not matching "*.cache"), so no
-  // replayer ever sees a half-written file.
-  std::string temp;
-  platform::File file;
-  for (uint32_t probe = 0; !file.is_open(); ++probe) {
+  // The bytes go to a temporary name (not matching "*.cache"), so no
+  // replayer sends a file still being filled; its lock tells a listing that
+  // its writer is alive.
+  for (uint32_t probe = 0; !filling_.is_open(); ++probe) {
     if (probe == kMaxNumberProbes) return false;
-    file = CreateLockedPart(next_number_ + probe, &temp);
-    if (temp.empty()) return false;
+    filling_ = CreateLockedPart(next_number_ + probe, &filling_name_);
+    if (filling_name_.empty()) return false;
   }
-  // On disk before it gets its name: a power loss must not leave a cache
-  // file of zeros or cut short.
-  if (!file.WriteAll(data, size) || !file.Sync()) {
-    dir_.Remove(temp);
-    return false;
+  filling_size_ = 0;
+  unsynced_ = false;
+  // The new name itself must survive a power loss.
+  if (sync_ms_ != kNeverSync) dir_.Sync();
+  recent_ = false;
+  return true;
+}
+
+void CacheFiles::SyncIfDue(std::chrono::milliseconds slack) {
+  if (!filling_.is_open() || !unsynced_ || sync_ms_ == kNeverSync) return;
+  const auto due = unsynced_since_ + std::chrono::milliseconds(sync_ms_);
+  if (std::chrono::steady_clock::now() + slack >= due) SyncFilling();
+}
+
+void CacheFiles::SyncFilling() {
+  if (sync_ms_ == kNeverSync || !unsynced_) return;
+  // A failed flush is tried again with the next bytes.
+  if (filling_.Sync()) unsynced_ = false;
+}
+
+bool CacheFiles::FinishFilling(bool disconnected) {
+  if (!filling_.is_open()) return true;
+  if (filling_size_ == 0) {
+    // Nothing in it (its first write failed): it would only hold writes back.
+    dir_.Remove(filling_name_);
+    filling_.Close();
+    unsynced_ = false;
+    recent_ = false;
+    return true;
   }
+  // On the device before it gets its name: a power loss must not leave a
+  // cache file of zeros or cut short.
+  SyncFilling();
   // A number already in use is never replaced: the next free one is taken.
-  // The lock is held through the rename, until `file` closes.
+  // The lock is held through the rename, until the file closes.
+  bool renamed = false;
+  uint32_t written = 0;
   for (int probe = 0; probe < kMaxNumberProbes; ++probe, ++next_number_) {
     bool exists = false;
-    if (dir_.RenameNoReplace(temp, CacheFileName(next_number_), &exists)) {
-      *number = next_number_++;
-      dir_.Sync();
-      return true;
+    if (dir_.RenameNoReplace(filling_name_, CacheFileName(next_number_), &exists)) {
+      written = next_number_++;
+      renamed = true;
+      break;
     }
     if (!exists) break;
   }
-  dir_.Remove(temp);
-  return false;
+  if (renamed && sync_ms_ != kNeverSync) dir_.Sync();
+  if (renamed) {
+    known_whole_[written] = filling_size_;
+  } else {
+    LogMessage("cache file %s could not be given its name: left for the next listing\n",
+               dir_.PathOf(filling_name_).c_str());
+  }
+  filling_.Close();
+  filling_size_ = 0;
+  unsynced_ = false;
+  recent_ = false;
+  // The cap is enforced only while disconnected: while connected the replay
+  // is emptying the directory.
+  if (renamed && disconnected) PurgeToCap(written);
+  return renamed;
 }
 
 void CacheFiles::PurgeToCap(uint32_t keep) {
@@ -359,7 +430,7 @@ void CacheFiles::PurgeToCap(uint32_t keep) {
     }
     total += f.size;
   }
-  bytes_cached_ = total;
+  bytes_cached_ = total + filling_size_;
   // The file just written holds the newest writes and stays, so the
   // directory holds at most the cap and one send buffer.
   bool removed = false;

@@ -1,9 +1,9 @@
 // The store-and-forward cache: numbered files of streamed writes that could
 // not be delivered, replayed to the server once it is reachable again.
 //
-// File format: a cache file holds exactly the bytes the send buffer held when
-// it was spilled, that is whole packets of streamed writes (12-byte header and
-// body each), at most 1,048,576 bytes; no header, trailer or checksum of its
+// File format: a cache file holds the bytes of streamed writes the send
+// buffer could not deliver, whole packets (12-byte header and body each) in
+// write order, at most 1,048,576 bytes; no header, trailer or checksum of its
 // own. Its name is the file's number as signed decimal text plus ".cache"
 // ("1718000000.cache"); numbers count up from the proxy's construction time.
 // Files are ordered by their number (as an unsigned 32-bit value), never by
@@ -17,8 +17,10 @@
 // and the cache-file test from the streamed writes, the replay of one file
 // from the background thread), so one proxy never mixes replayed bytes with
 // any other traffic. Other proxies and processes may share the directory:
-// files appear whole (written under a locked temporary name, synced, then
-// renamed without replacing), a number in use is never overwritten, one
+// files appear whole (filled under a locked temporary name, synced, then
+// renamed without replacing; a temporary file whose writer died is taken
+// over by whoever lists the directory next), a number in use is never
+// overwritten, one
 // replayer at a time holds the directory's replay lock and sends its files in
 // number order, and the cap counts every replayable cache file in the
 // directory. The directory is opened once, never through a link, and used
@@ -45,6 +47,11 @@ inline constexpr uint64_t kBytesPerMiB = 1048576;
 // How long the cache-file test trusts its last look at the directory. Every
 // look is a system call, which would cost a small streamed write some 15%.
 inline constexpr std::chrono::milliseconds kRecheckInterval{10};
+// How long bytes written to the file being filled may stay in the page cache
+// before they are flushed to the device, unless the host or VORN_CACHE_SYNC
+// says otherwise. 0 flushes at every write, -1 never.
+inline constexpr int32_t kDefaultCacheSyncMs = 1000;
+inline constexpr int32_t kNeverSync = -1;
 
 // The name of cache file `number`: "<number>.cache", the number as signed
 // decimal text.
@@ -77,16 +84,40 @@ class CacheFiles {
   // is listed again only after it changed.
   bool AnyFile();
 
-  // Writes `size` bytes (the send buffer) durably to a new file under the
-  // next free number. Afterwards, when `disconnected` is set and the cache
-  // files in the directory (of every proxy) reach the cap, the oldest other
-  // than the new one are deleted until they are under it. False when no file
-  // could be written (the caller then keeps the bytes).
+  // Hands `size` bytes (whole packets) to the operating system in the file
+  // being filled, "<number>.cache.part", created 0600 and locked, which
+  // stays open; a file that would pass kMaxCacheFileSize is finished first
+  // and a new one begun. The bytes are flushed to the device as the sync
+  // interval says. False when they could not be written (the caller then
+  // keeps them; the file holds none of them).
+  bool Append(const uint8_t* data, uint32_t size, bool disconnected);
+  // Writes `size` bytes as a whole file of their own: Append, then
+  // FinishFilling.
   bool Spill(const uint8_t* data, uint32_t size, bool disconnected);
+  // Finishes the file being filled, if any: flushed, renamed to
+  // "<number>.cache" under the next free number without replacing a file,
+  // and closed, so a replay can send it. Afterwards, when `disconnected` is
+  // set and the cache files in the directory (of every proxy) reach the cap,
+  // the oldest other than the new one are deleted until they are under it.
+  // False when it could not be renamed (it then stays behind as a file in
+  // progress, which the next listing takes over).
+  bool FinishFilling(bool disconnected);
+  // Flushes the file being filled when bytes in it are due to be on the
+  // device within `slack` (the background pass looks ahead to its next
+  // pass).
+  void SyncIfDue(std::chrono::milliseconds slack);
+  // How long written bytes may wait for a flush: 0 every write, -1 never.
+  void set_sync_interval(int32_t ms) { sync_ms_ = ms; }
+  int32_t sync_interval() const { return sync_ms_; }
+  bool filling() const { return filling_.is_open(); }
+  uint32_t filling_size() const { return filling_size_; }
 
   // The cache files in the order of their numbers. Also recounts the bytes
-  // cached from what is found.
+  // cached from what is found and the file being filled.
   std::vector<CacheFile> ListAndRecount();
+  // The listed cache files and the file being filled: how many, how many
+  // bytes, and the last change of the oldest (0 when there are none).
+  void Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest);
 
   // The replay turn. One replayer at a time sends the files of a directory,
   // so files go strictly in number order even when several proxies share
@@ -145,8 +176,10 @@ class CacheFiles {
   bool TakeOverPart(const platform::FileEntry& entry, CacheFile* taken);
 
   platform::File CreateLockedPart(uint32_t number, std::string* name);
-  // Writes a new file; *number is the number it got.
-  bool WriteNumberedFile(const uint8_t* data, uint32_t size, uint32_t* number);
+  // Begins a new file being filled under the next free number.
+  bool StartFilling();
+  // Flushes the file being filled (unless syncing is off).
+  void SyncFilling();
   // Makes sure every listed file can be replayed (checking the ones not
   // known yet), then deletes the oldest, all but `keep`, until the
   // directory is under the cap.
@@ -196,6 +229,16 @@ class CacheFiles {
   std::map<uint32_t, uint64_t> known_whole_;
   // The kinds of skipped entries reported so far.
   bool reported_skip_[kSkipKinds] = {};
+
+  // The file being filled: open and locked from its first byte until it is
+  // finished; its name and size. `unsynced_since_` is when the first byte
+  // not yet flushed to the device was written.
+  platform::File filling_;
+  std::string filling_name_;
+  uint32_t filling_size_ = 0;
+  bool unsynced_ = false;
+  std::chrono::steady_clock::time_point unsynced_since_;
+  int32_t sync_ms_ = kDefaultCacheSyncMs;
 };
 
 }  // namespace vorn

@@ -1,6 +1,9 @@
 #include "transport/proxy.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 
 #include "VornProxyApi.h"
@@ -16,12 +19,27 @@ void Wipe(std::string& s) {
   s.clear();
 }
 
+// The flush interval of a new key: VORN_CACHE_SYNC when it holds a whole
+// number of milliseconds from -1 up, else the default.
+int32_t DefaultCacheSync() {
+  const char* text = std::getenv("VORN_CACHE_SYNC");
+  if (text == nullptr || *text == '\0') return kDefaultCacheSyncMs;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || ms < kNeverSync || ms > INT32_MAX) return kDefaultCacheSyncMs;
+  return static_cast<int32_t>(ms);
+}
+
 }  // namespace
 
 Proxy::Proxy(bool use_cache, const char* cache_dir, uint32_t cache_cap_mib)
     : use_cache_(use_cache && cache_dir != nullptr && cache_dir[0] != '\0'),
       stream_(cache_dir != nullptr ? cache_dir : "", cache_cap_mib,
-              static_cast<uint32_t>(std::time(nullptr))) {}
+              static_cast<uint32_t>(std::time(nullptr))) {
+  MutexLock lock(link_.mu());
+  stream_.set_cache_sync(DefaultCacheSync());
+}
 
 Proxy::~Proxy() {
   // The message the protocol's description of the library prescribes.
@@ -59,6 +77,7 @@ bool Proxy::Connect(const char* host, uint16_t port) {
       return false;
     }
     started_ = true;
+    NoteState();
   }
   background_thread_ = std::thread([this] { BackgroundLoop(); });
   return true;
@@ -89,6 +108,7 @@ void Proxy::StopStarted() {
     MutexLock lock(link_.mu());
     stream_.Finish(link_);
     started_ = false;
+    NoteState();
   }
   std::thread reconnect;
   {
@@ -120,6 +140,10 @@ bool Proxy::Locked(FunctionRef<void()> op, bool wait) {
     const uint64_t losses = link_.losses();
     op();
     lost = link_.losses() != losses && !link_.offline();
+    // A loss met by a request: the stream's unconfirmed and waiting bytes
+    // go to a cache file now, not at its next write.
+    if (lost) stream_.Collect(link_);
+    NoteState();
   }
   // Under the lock, as the failure itself was: no thread is started after
   // Stop has cleared the started flag.
@@ -180,6 +204,35 @@ int Proxy::PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* co
   return rc;
 }
 
+void Proxy::NoteState() {
+  const bool connected = IsConnected();
+  if (connected == noted_connected_) return;
+  noted_connected_ = connected;
+  state_since_ = static_cast<uint32_t>(std::time(nullptr));
+}
+
+int Proxy::Statistics(char* json, uint32_t size) {
+  DeliveryReport r;
+  {
+    MutexLock lock(link_.mu());
+    NoteState();
+    r.started = started_;
+    r.connected = IsConnected();
+    r.since = state_since_;
+    r.caching = use_cache_;
+    stream_.Report(link_, &r);
+    r.counters.reconnects = reconnects_;
+  }
+  return CopyReport(DeliveryReportJson(r), json, size);
+}
+
+int Proxy::SetCacheSync(int32_t interval_ms) {
+  if (interval_ms < kNeverSync) return VORN_E_INVALID_ARGUMENT;
+  MutexLock lock(link_.mu());
+  stream_.set_cache_sync(interval_ms);
+  return VORN_OK;
+}
+
 bool Proxy::PauseWhileStarted(int ms) {
   MutexLock bg(bg_mu_);
   bg_cv_.wait_for(bg_mu_, std::chrono::milliseconds(ms), [this] { return !started_.load(); });
@@ -231,6 +284,7 @@ bool Proxy::TryReconnect(bool* refused) {
   if (!link_.Connect(host, port)) return false;
   int rc = Transact([&](Link&) {
     link_.mu().AssertHeld();
+    ++reconnects_;
     if (user_.empty()) return VORN_OK;
     int login = link_.LogIn(user_, password_);
     if (login != VORN_OK && link_.open()) {
@@ -258,42 +312,60 @@ bool Proxy::BackgroundPass(bool wait) {
   return Locked(
       [&] {
         link_.mu().AssertHeld();
-        stream_.Tend(link_);
+        stream_.Tend(link_, std::chrono::milliseconds(kBackgroundPauseMs));
       },
       wait);
 }
 
 bool Proxy::ReplayCacheFiles(bool wait) {
-  if (!IsConnected()) return true;
-  std::vector<CacheFile> files;
-  bool turn = false;
-  const bool looked = Locked(
-      [&] {
-        link_.mu().AssertHeld();
-        turn = stream_.BeginReplay(link_, &files);
-      },
-      wait);
-  if (!looked) return false;
-  // Nothing waits, or another proxy is replaying this directory's files:
-  // going on with newer ones would overtake its.
-  if (!turn) return true;
-  // Only while there is something to replay.
-  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kReplayChunkSize]);
-  for (CacheFile& file : files) {
-    if (!IsConnected()) break;
-    bool go_on = false;
-    Transact([&](Link&) {
-      link_.mu().AssertHeld();
-      go_on = stream_.Replay(link_, &file, chunk.get());
-      return VORN_OK;
-    });
-    // A transport failure, a file that must be waited for, or the proxy is
-    // stopping: the rest waits, in order, for a later pass.
-    if (!go_on) break;
+  std::unique_ptr<uint8_t[]> chunk;
+  // Writes made while the files leave go to a new file behind them: the
+  // turn is taken again until a round delivers nothing or stops short, so
+  // that a host writing without pause gets back to sending directly.
+  for (bool again = true; again;) {
+    if (!IsConnected()) return true;
+    std::vector<CacheFile> files;
+    bool turn = false;
+    const bool looked = Locked(
+        [&] {
+          link_.mu().AssertHeld();
+          turn = stream_.BeginReplay(link_, &files);
+        },
+        wait);
+    if (!looked) return false;
+    wait = true;
+    // Nothing waits, or another proxy is replaying this directory's files:
+    // going on with newer ones would overtake its.
+    if (!turn) return true;
+    // Only while there is something to replay.
+    if (!chunk) chunk.reset(new uint8_t[kReplayChunkSize]);
+    uint64_t delivered = 0;
+    bool all_went = true;
+    for (CacheFile& file : files) {
+      bool go_on = false;
+      if (IsConnected()) {
+        Transact([&](Link&) {
+          link_.mu().AssertHeld();
+          const uint64_t before = stream_.replayed_files();
+          go_on = stream_.Replay(link_, &file, chunk.get());
+          delivered += stream_.replayed_files() - before;
+          return VORN_OK;
+        });
+      }
+      // Not connected, a transport failure, a file that must be waited for,
+      // or the proxy is stopping: the rest waits, in order, for a later pass.
+      if (!go_on) {
+        all_went = false;
+        break;
+      }
+    }
+    {
+      // Also when stopping: the turn ends with this round.
+      MutexLock lock(link_.mu());
+      stream_.EndReplay(link_);
+    }
+    again = all_went && delivered > 0;
   }
-  // Also when stopping: the turn ends with this pass.
-  MutexLock lock(link_.mu());
-  stream_.EndReplay(link_);
   return true;
 }
 

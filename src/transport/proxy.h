@@ -88,6 +88,13 @@ class Proxy {
   int Login(const char* user, const char* password) EXCLUDES(link_.mu());
   int PerformanceCheck(PerformanceInfo* out, uint16_t capacity, int32_t* count)
       EXCLUDES(link_.mu());
+  // The delivery report as one line of JSON into json[0 .. size-1]; -1007
+  // with the size needed as text when it does not fit. Works in any state.
+  int Statistics(char* json, uint32_t size) EXCLUDES(link_.mu());
+  // How long bytes handed to the file being filled may stay off the device:
+  // 0 every write, -1 never, else milliseconds. -1007 below -1. Works in any
+  // state; a new key starts with VORN_CACHE_SYNC or 1000.
+  int SetCacheSync(int32_t interval_ms) EXCLUDES(link_.mu());
 
   // For fuzzing the reply loops without a socket: starts the proxy with
   // `replies` as every byte the server will ever answer, whatever is asked.
@@ -103,6 +110,8 @@ class Proxy {
   // when the lock is free at once: false when it was not (another thread is
   // using the key) and `op` did not run.
   bool Locked(FunctionRef<void()> op, bool wait) EXCLUDES(link_.mu());
+  // Notes when the connected state last changed, for the report.
+  void NoteState() REQUIRES(link_.mu());
   // Waits up to `ms`, returning early with false once the proxy is stopping.
   bool PauseWhileStarted(int ms) EXCLUDES(bg_mu_);
 
@@ -140,6 +149,11 @@ class Proxy {
   std::string port_text_ GUARDED_BY(link_.mu());
   std::string user_ GUARDED_BY(link_.mu());
   std::string password_ GUARDED_BY(link_.mu());
+  // For the delivery report: connections rebuilt, and the connected state
+  // as last noted with the time it began (0: never started).
+  uint64_t reconnects_ GUARDED_BY(link_.mu()) = 0;
+  bool noted_connected_ GUARDED_BY(link_.mu()) = false;
+  uint32_t state_since_ GUARDED_BY(link_.mu()) = 0;
 
   // Read without a lock by the quick tests; written under the link's lock.
   std::atomic<bool> started_{false};

@@ -28,16 +28,18 @@ bool Stream::Start(Link& link, bool use_cache) {
 
 void Stream::Finish(Link& link) {
   Catch(link);
-  if (send_.empty()) return;
-  Deliver(link);
-  if (send_.unconfirmed() > 0 && link.open()) Confirm(link);
-  PutBack();
-  if (use_cache_) Spill(link);
-  if (uint32_t lost = send_.waiting()) {
-    LogMessage("VornProxyApi: %u bytes of streamed writes could neither be delivered nor kept.\n",
-               lost);
-    send_.DropWaiting();
+  if (!send_.empty()) {
+    Deliver(link);
+    if (send_.unconfirmed() > 0 && link.open()) Confirm(link);
+    PutBack();
+    if (use_cache_) Spill(link);
+    if (uint32_t lost = send_.waiting()) {
+      LogMessage("VornProxyApi: %u bytes of streamed writes could neither be delivered nor kept.\n",
+                 lost);
+      send_.DropWaiting();
+    }
   }
+  if (use_cache_) cache_.FinishFilling(!link.ready());
 }
 
 void Stream::End(Link&) {
@@ -47,7 +49,7 @@ void Stream::End(Link&) {
 
 // ---- The writes ------------------------------------------------------------
 
-bool Stream::AppendPacket(const StreamedWrite& op, uint32_t first, uint32_t n) {
+bool Stream::AppendPacket(const StreamedWrite& op, uint32_t first, uint32_t n, uint64_t* appended) {
   size_t room = std::min<size_t>(send_.room(), kMaxPacketSize);
   uint8_t* start = send_.tail();
   WireWriter w(start, room);
@@ -58,6 +60,7 @@ bool Stream::AppendPacket(const StreamedWrite& op, uint32_t first, uint32_t n) {
   h.length = static_cast<uint16_t>(w.size());
   EncodeHeader(h, start);
   send_.Grow(static_cast<uint32_t>(w.size()));
+  *appended += w.size();
   return true;
 }
 
@@ -77,8 +80,10 @@ bool Stream::MakeRoomFor(Link& link, uint32_t* mine) {
 
 int Stream::Write(Link& link, const StreamedWrite& op, uint32_t count) {
   Catch(link);
-  // Where this write's bytes begin among the waiting ones.
+  // Where this write's bytes begin among the waiting ones, and how many it
+  // appended.
   uint32_t mine = send_.waiting();
+  uint64_t own = 0;
   // The packets collect in the send buffer and leave together at the end
   // (or earlier, whenever the buffer is full): the same bytes in the same
   // order as one send per packet, in far fewer calls.
@@ -87,30 +92,56 @@ int Stream::Write(Link& link, const StreamedWrite& op, uint32_t count) {
     bool fits = op.estimate(n) <= send_.room() || MakeRoomFor(link, &mine);
     // The estimate may fall short of the exact size: then room is made for
     // real. Every packet description fits one packet in an empty buffer.
-    if (fits && !AppendPacket(op, first, n)) {
+    if (fits && !AppendPacket(op, first, n, &own)) {
       fits = MakeRoomFor(link, &mine);
-      if (fits && !AppendPacket(op, first, n)) return VORN_E_INTERNAL;
+      if (fits && !AppendPacket(op, first, n, &own)) return VORN_E_INTERNAL;
     }
     if (!fits) {
       // No cache file can be written: what this write put in the buffer
       // goes again, the older bytes stay, and the host is told.
       send_.KeepWaiting(mine);
-      return VORN_E_NOT_KEPT;
+      return NotKept(count);
     }
     first += n;
   }
-  // A write: the background pass leaves the pages of a busy key alone.
-  ++deliveries_;
-  return Deliver(link);
+  return EndWrite(link, own, count);
 }
 
 int Stream::Put(Link& link, const uint8_t* data, uint32_t length) {
   Catch(link);
-  if (length > send_.room() && !MakeRoom(link)) return VORN_E_NOT_KEPT;
+  // The values of the caller's packets (whole packets, checked by the
+  // caller): the record counts of their headers.
+  uint32_t values = 0;
+  for (uint32_t at = 0; at + kHeaderSize <= length;) {
+    const PacketHeader h = DecodeHeader(data + at);
+    if (h.length < kHeaderSize) break;
+    values += h.count;
+    at += h.length;
+  }
+  if (length > send_.room() && !MakeRoom(link)) return NotKept(values);
   if (length > 0) std::memcpy(send_.tail(), data, length);
   send_.Grow(length);
+  return EndWrite(link, length, values);
+}
+
+int Stream::EndWrite(Link& link, uint64_t own, uint32_t values) {
+  // A write: the background pass leaves the pages of a busy key alone.
   ++deliveries_;
-  return Deliver(link);
+  const int rc = Deliver(link);
+  // Connected writes take no detour. Kept without caching means kept in
+  // memory, as it always has.
+  if (rc == VORN_OK || !use_cache_ || link.offline()) return rc;
+  if (Spill(link)) return rc;
+  // The file took the oldest bytes. This write's are the newest: what is
+  // left of them is taken out, and the host sends them again.
+  const uint32_t left = send_.waiting();
+  send_.KeepWaiting(left - static_cast<uint32_t>(std::min<uint64_t>(own, left)));
+  return NotKept(values);
+}
+
+int Stream::NotKept(uint32_t values) {
+  counters_.values_not_kept += values;
+  return VORN_E_NOT_KEPT;
 }
 
 int Stream::PerformanceCheck(Link& link, PerformanceInfo* out, uint16_t capacity,
@@ -137,13 +168,15 @@ int Stream::PerformanceCheck(Link& link, PerformanceInfo* out, uint16_t capacity
 // ---- The policy -------------------------------------------------------------
 
 void Stream::Catch(Link& link) {
+  bool put_back = false;
   switch (link.TakeSettled()) {
     case Link::Owed::kAnswered:
       confirming_ = false;
       send_.Confirm(confirm_position_);
+      ++counters_.confirmations_answered;
       break;
     case Link::Owed::kRefused:
-      PutBack();
+      put_back = true;
       break;
     case Link::Owed::kLost:
       confirming_ = false;
@@ -155,8 +188,13 @@ void Stream::Catch(Link& link) {
   if (link.losses() != losses_seen_) {
     // What the server may not have read goes again on the next connection.
     losses_seen_ = link.losses();
-    PutBack();
+    put_back = true;
   }
+  if (!put_back) return;
+  PutBack();
+  // And meanwhile to a cache file at once, ahead of newer writes: a process
+  // that dies before the server is back must not take it along.
+  if (use_cache_ && !link.offline()) Spill(link);
 }
 
 void Stream::PutBack() {
@@ -220,7 +258,7 @@ bool Stream::Spill(Link& link) {
   uint32_t size = 0;
   while (uint8_t* at = send_.FirstWaiting(&size)) {
     // A run lies in one block: whole packets, never more than one file's worth.
-    if (!cache_.Spill(at, size, disconnected)) return false;
+    if (!cache_.Append(at, size, disconnected)) return false;
     send_.TakeWaiting(size);
   }
   return true;
@@ -246,6 +284,7 @@ int Stream::AskConfirmation(Link& link, const uint8_t* run, uint32_t run_size) {
   if (run != nullptr) send_.MarkSent();
   confirming_ = true;
   confirm_position_ = send_.sent_position();
+  ++counters_.confirmations_asked;
   return VORN_OK;
 }
 
@@ -258,9 +297,12 @@ int Stream::TakeConfirmation(Link& link, bool wait) {
     case Link::Owed::kAnswered:
       confirming_ = false;
       send_.Confirm(confirm_position_);
+      ++counters_.confirmations_answered;
       return VORN_OK;
     case Link::Owed::kRefused:
       PutBack();
+      // A login is pending now: what waits is kept on disk meanwhile.
+      if (use_cache_ && !link.offline()) Spill(link);
       return VORN_E_TRANSPORT;
     case Link::Owed::kLost:
       confirming_ = false;
@@ -275,7 +317,7 @@ int Stream::TakeConfirmation(Link& link, bool wait) {
 
 // ---- The background pass ------------------------------------------------------
 
-void Stream::Tend(Link& link) {
+void Stream::Tend(Link& link, std::chrono::milliseconds next_pass) {
   const bool quiet = deliveries_ == deliveries_seen_;
   deliveries_seen_ = deliveries_;
   TakeConfirmation(link, false);
@@ -287,13 +329,17 @@ void Stream::Tend(Link& link) {
       send_.UnconfirmedBefore(seen)) {
     AskConfirmation(link);
   }
+  // Bytes in the file being filled reach the device within the flush
+  // interval also when the writes have stopped.
+  if (use_cache_) cache_.SyncIfDue(next_pass);
   if (!quiet) return;
   send_.ReleaseIdle();
   // The answers' buffer too: nothing is being read under the lock.
   link.ReleaseMemory();
 }
 
-bool Stream::BeginReplay(Link&, std::vector<CacheFile>* files) {
+bool Stream::BeginReplay(Link& link, std::vector<CacheFile>* files) {
+  if (link.ready()) cache_.FinishFilling(false);
   return cache_.AnyFile() && cache_.BeginReplay(files);
 }
 
@@ -331,12 +377,28 @@ bool Stream::Replay(Link& link, CacheFile* file, uint8_t* chunk) {
   // than 0 says the server refused what came before it (no login, say), and
   // the file stays for a later pass.
   int rc = link.Send(Cmd::kPerformanceCheck, 1);
-  if (rc == VORN_OK) rc = link.StatusAnswer();
+  if (rc == VORN_OK) {
+    ++counters_.confirmations_asked;
+    rc = link.StatusAnswer();
+  }
   Catch(link);
   if (rc != VORN_OK) return false;
+  ++counters_.confirmations_answered;
   // Deleted while still locked, so no other replayer can pick it up between.
   cache_.MarkDelivered(*file);
+  ++counters_.replayed_files;
+  counters_.replayed_bytes += file->size;
   return true;
+}
+
+// ---- The delivery report --------------------------------------------------------
+
+void Stream::Report(Link&, DeliveryReport* r) {
+  r->cache_sync_ms = cache_.sync_interval();
+  r->bytes_waiting = send_.waiting();
+  r->bytes_unconfirmed = send_.unconfirmed();
+  if (use_cache_) cache_.Census(&r->cache_files, &r->cache_bytes, &r->oldest_cache_file);
+  r->counters = counters_;
 }
 
 }  // namespace vorn

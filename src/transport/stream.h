@@ -30,6 +30,7 @@
 // been quiet for a pass.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,7 @@
 #include "transport/link.h"
 #include "transport/packet.h"
 #include "transport/send_buffer.h"
+#include "transport/statistics.h"
 
 struct PerformanceInfo;
 
@@ -88,7 +90,8 @@ class Stream {
   // has no pages.
   bool Start(Link& link, bool use_cache) REQUIRES(link.mu());
   // At stop: every streamed write leaves confirmed, else is kept in a cache
-  // file (caching on), else is lost (caching off).
+  // file (caching on), else is lost (caching off). The file being filled
+  // gets its name, so the next start replays it.
   void Finish(Link& link) REQUIRES(link.mu());
   // Frees the send buffer.
   void End(Link& link) REQUIRES(link.mu());
@@ -97,6 +100,14 @@ class Stream {
 
   // Runs a streamed write of `count` records. REQUIRES: count > 0 and every
   // name already checked (nothing is refused once packets are being written).
+  //
+  // Kept means on disk: while the stream cannot deliver (not connected, a
+  // login pending, cache files waiting) and caching is on, a write that
+  // returns 0 or -1002 has handed every waiting byte, its own included, to
+  // the cache file being filled before it returns, so a process killed at
+  // any instant afterwards loses none of them. When that cannot be done the
+  // write is refused with -1010 and its bytes are taken out again. Connected
+  // writes take no detour.
   int Write(Link& link, const StreamedWrite& op, uint32_t count) REQUIRES(link.mu());
   // Appends a caller's ready-made bytes, whole packets of streamed writes of
   // at most kSendBufferSize bytes, as they are.
@@ -106,14 +117,22 @@ class Stream {
   int PerformanceCheck(Link& link, PerformanceInfo* out, uint16_t capacity, uint32_t* delivered)
       REQUIRES(link.mu());
 
+  // After a loss the link counted during another operation: the unconfirmed
+  // and waiting bytes go to a cache file at once (caching on), ahead of
+  // newer writes.
+  void Collect(Link& link) REQUIRES(link.mu()) { Catch(link); }
+
   // --- The background pass. ---
 
   // Writes that waited for a connection leave, a due confirmation is asked
-  // for, and the pages of a buffer that has drained and stayed quiet since
-  // the last pass are given back.
-  void Tend(Link& link) REQUIRES(link.mu());
+  // for, bytes in the file being filled that would wait past their flush
+  // interval before `next_pass` are flushed, and the pages of a buffer that
+  // has drained and stayed quiet since the last pass are given back.
+  void Tend(Link& link, std::chrono::milliseconds next_pass) REQUIRES(link.mu());
   // The replay turn of the cache directory (one replayer at a time, so its
-  // files go in number order): when a cache file waits and no other proxy
+  // files go in number order): first the file being filled gets its name
+  // when the link is ready (it holds the newest writes kept, which leave
+  // after the older files); then, when a cache file waits and no other proxy
   // has the turn, takes it and lists the files in the order of their
   // numbers. False otherwise (an unchanged directory without files is not
   // listed again). EndReplay gives the turn back.
@@ -126,12 +145,29 @@ class Stream {
   // and is sent again whole later.
   bool Replay(Link& link, CacheFile* file, uint8_t* chunk) REQUIRES(link.mu());
 
+  // --- Settings and the delivery report. ---
+
+  // How long bytes handed to the file being filled may stay off the device:
+  // 0 every write, -1 never, else milliseconds.
+  void set_cache_sync(int32_t ms) { cache_.set_sync_interval(ms); }
+  // The stream's part of the report: bytes waiting and unconfirmed, the
+  // cache files, the counters.
+  void Report(Link& link, DeliveryReport* report) REQUIRES(link.mu());
+  // Cache files delivered and removed so far.
+  uint64_t replayed_files() const { return counters_.replayed_files; }
+
  private:
   // Collects what the link did meanwhile: the outcome of a confirmation a
   // request took on its way out, and a loss (the unconfirmed bytes wait
   // again, ahead of the waiting writes).
   void Catch(Link& link) REQUIRES(link.mu());
   void PutBack();
+  // Ends a write that appended `own` bytes (the newest waiting), `values`
+  // values: Deliver, or hand every waiting byte to the file being filled
+  // (see Write).
+  int EndWrite(Link& link, uint64_t own, uint32_t values) REQUIRES(link.mu());
+  // A write refused with -1010: its `values` are counted.
+  int NotKept(uint32_t values);
   // Sends the waiting writes when the link is ready and no cache file waits,
   // and asks for a confirmation when one is due: 0, -1002 or -1003.
   // Otherwise -1002 and the bytes keep waiting. After a -1002 every byte of
@@ -146,9 +182,9 @@ class Stream {
   // MakeRoom for a write whose bytes begin at *mine among the waiting ones,
   // which it moves as bytes leave or come back in front of them.
   bool MakeRoomFor(Link& link, uint32_t* mine) REQUIRES(link.mu());
-  // Writes the waiting bytes to cache files, a run (whole packets in one
-  // block) a file. False when a file cannot be written; the bytes not
-  // written stay waiting.
+  // Hands the waiting bytes to the file being filled, a run (whole packets
+  // in one block) at a time; a file holds at most kSendBufferSize bytes.
+  // False when they cannot be written; the bytes not written stay waiting.
   bool Spill(Link& link) REQUIRES(link.mu());
   // Confirms every byte sent: the round trip, waited for. 0 forgets the
   // unconfirmed bytes; after a failure they wait again (a refusal also holds
@@ -162,9 +198,10 @@ class Stream {
   // false only when it has begun to arrive. 0, or -1002 after a transport
   // failure or a refusal (the bytes then wait again).
   int TakeConfirmation(Link& link, bool wait) REQUIRES(link.mu());
-  // Appends one packet behind the waiting bytes. False, with the buffer
-  // unchanged, when it does not fit the room left or one packet.
-  bool AppendPacket(const StreamedWrite& op, uint32_t first, uint32_t n);
+  // Appends one packet behind the waiting bytes and counts its bytes in
+  // *appended. False, with the buffer unchanged, when it does not fit the
+  // room left or one packet.
+  bool AppendPacket(const StreamedWrite& op, uint32_t first, uint32_t n, uint64_t* appended);
 
   CacheFiles cache_;
   bool use_cache_ = false;
@@ -181,6 +218,8 @@ class Stream {
   uint64_t deliveries_seen_ = 0;
   // The link's losses as last collected.
   uint64_t losses_seen_ = 0;
+  // For the delivery report.
+  DeliveryCounters counters_;
 };
 
 }  // namespace vorn

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -107,6 +108,14 @@ TEST_F(VornctlTest, PingListsTheCounters) {
   EXPECT_THAT(r.out, HasSubstr("ConnectionsAccepted,1\n"));
   // The library's "dispose" message never mixes with the results.
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("dispose")));
+}
+
+TEST_F(VornctlTest, StatsPrintsTheDeliveryReportAsOneJsonLine) {
+  Result r = Ctl({"stats"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::StartsWith("{\"started\":true,\"connected\":true,"));
+  EXPECT_THAT(r.out, ::testing::EndsWith("}\n"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
 
 TEST_F(VornctlTest, WritesFromArgumentsAndFromCsvReadBack) {

@@ -156,7 +156,7 @@ TEST(CacheFilesOnTheWire, AWaitingFileHoldsWritesBackAndRequestsLeaveThemInPlace
   ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 10), VORN_OK);
   ASSERT_EQ(ConnectToServer(key, "127.0.0.1", peer.port()), VORN_OK);
 
-  // Connected, but a cache file waits: the writes stay in the send buffer.
+  // Connected, but a cache file waits: the writes go to a cache file behind it.
   EXPECT_EQ(Write(key, "p", 1, 1), VORN_E_TRANSPORT);
   // A request goes out at once and leaves the waiting writes where they are.
   std::vector<NumericValue> update = Numbered(2, 1);
@@ -165,15 +165,16 @@ TEST(CacheFilesOnTheWire, AWaitingFileHoldsWritesBackAndRequestsLeaveThemInPlace
   ASSERT_EQ(peer.Packets().size(), 1u);
 
   lock.Release();
-  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(file); })) << "the cache thread replays it";
+  ASSERT_TRUE(WaitUntil([&] { return fs::is_empty(dir.path()); })) << "the cache thread replays";
   EXPECT_EQ(Write(key, "p", 4, 1), VORN_OK);
-  ASSERT_TRUE(peer.WaitForPackets(6));
+  ASSERT_TRUE(peer.WaitForPackets(7));
   std::vector<uint8_t> update_packet = SinglePointPacket("p", 2, 1);
   update_packet[0] = static_cast<uint8_t>(Cmd::kUpdatePointData);
-  // The file first, confirmed, then the waiting writes in order with the new one.
+  // The old file first, confirmed, then the file of the waiting writes,
+  // confirmed, then the new one.
   EXPECT_EQ(peer.RawStream(0),
             Concat({update_packet, old_packet, Confirmation(), SinglePointPacket("p", 1, 1),
-                    SinglePointPacket("p", 3, 1), SinglePointPacket("p", 4, 1)}));
+                    SinglePointPacket("p", 3, 1), Confirmation(), SinglePointPacket("p", 4, 1)}));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 
@@ -381,13 +382,16 @@ TEST_F(RestartTest, CachingOnSpillsNumberedFilesAndReplaysThemInOrder) {
   uint32_t key = Connect(1, dir.path(), 100);
   uint32_t after = static_cast<uint32_t>(std::time(nullptr));
   StopServer(key);
-  // Two buffers' worth and a bit: two spills, the rest waits in the buffer.
+  // Two files' worth and a bit: two full files, the rest in the file being
+  // filled.
   uint32_t packets = 2 * kPacketsPerBuffer + 3;
   for (uint32_t i = 0; i < packets; ++i) {
     ASSERT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_TRANSPORT);
   }
   std::vector<std::string> names = CacheFileNames(dir.path());
-  ASSERT_EQ(names.size(), 2u);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(ReadFile(dir.path() + "/" + names[2]).size(), 3 * kFullPacket) << names[2];
+  names.pop_back();
   uint32_t first = 0, second = 0;
   ASSERT_TRUE(ParseCacheFileName(names[0], &first) && ParseCacheFileName(names[1], &second));
   if (first > second) std::swap(first, second);
@@ -518,20 +522,28 @@ TEST_F(RestartTest, AWriteTheCacheCannotKeepIsRefusedAndNothingKeptIsLost) {
   // A file where the cache directory should be: no cache file can be written.
   WriteFile(dir.path() + "/blocked", {1});
   uint32_t key = Connect(1, dir.path() + "/blocked/cache", 100);
+  EXPECT_EQ(Write(key, "p", 0, kFull), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", kFull));
+  Confirm(key);
   StopServer(key);
-  uint32_t i = 0;
-  for (; i < kPacketsPerBuffer; ++i) {
-    ASSERT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_TRANSPORT);
+  // Kept means in a cache file: while the server is away, a write that
+  // cannot reach one is refused at once, and nothing of it waits in memory.
+  for (uint32_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_NOT_KEPT);
   }
-  // The buffer is full and cannot be spilled: the next writes are refused,
-  // and the bytes answered -1002 stay.
-  EXPECT_EQ(Write(key, "p", i * kFull, kFull), VORN_E_NOT_KEPT);
   std::vector<uint8_t> ready = SinglePointPacket("p", 0, 200);
   EXPECT_EQ(SendData(key, ready.data(), static_cast<uint32_t>(ready.size())), VORN_E_NOT_KEPT);
+  char report[1024];
+  ASSERT_EQ(VornGetStatistics(key, report, sizeof report), VORN_OK);
+  EXPECT_NE(std::string(report).find("\"values_not_kept\":" + std::to_string(2 * kFull + 200)),
+            std::string::npos)
+      << report;
   RestartServer(key);
-  EXPECT_EQ(Write(key, "p", i * kFull, 1), VORN_OK);
-  ASSERT_TRUE(WaitForValues("p", i * kFull + 1));
-  EXPECT_EQ(Arrived(server_, "p"), Range(0, i * kFull + 1));
+  EXPECT_EQ(Write(key, "p", 3 * kFull, 1), VORN_OK);
+  ASSERT_TRUE(WaitForValues("p", kFull + 1));
+  std::vector<double> expected = Range(0, kFull);
+  expected.push_back(3 * kFull);
+  EXPECT_EQ(Arrived(server_, "p"), expected);
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
 

@@ -14,6 +14,7 @@ void AddPoints(CLI::App& app, const Settings& settings);
 void AddUsers(CLI::App& app, const Settings& settings);
 void AddServices(CLI::App& app, const Settings& settings);
 void AddCache(CLI::App& app, const Settings& settings);
+void AddStats(CLI::App& app, const Settings& settings);
 void AddDelete(CLI::App& app, const Settings& settings);
 
 }  // namespace vornctl

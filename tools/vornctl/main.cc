@@ -34,6 +34,7 @@ int Run(int argc, char** argv) {
   vornctl::AddUsers(app, settings);
   vornctl::AddServices(app, settings);
   vornctl::AddCache(app, settings);
+  vornctl::AddStats(app, settings);
   // The library's messages would mix with the results on standard output.
   VornSetLogHandler(nullptr, nullptr);
   try {
