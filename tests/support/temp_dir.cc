@@ -26,6 +26,13 @@ void RemoveTree(const std::string& path) {
   std::filesystem::remove_all(path, ignored);
 }
 
+bool HoldsNoCacheFiles(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    if (entry.path().filename() != "cache.lock") return false;
+  }
+  return true;
+}
+
 TempDir::TempDir() : path_(MakeTempDirectory("vorn-test-")) {
   if (path_.empty()) throw std::runtime_error("cannot create a temporary directory");
 }

@@ -26,5 +26,9 @@ class TempDir {
 std::string MakeTempDirectory(const std::string& prefix);
 // Removes a directory and everything in it; errors are ignored.
 void RemoveTree(const std::string& path);
+// Whether a cache directory holds no cache file (nothing waits, nothing set
+// aside). The Windows build keeps the directory's replay turn in a file of
+// its own there, which is no cache file.
+bool HoldsNoCacheFiles(const std::string& path);
 
 }  // namespace vorn::testing

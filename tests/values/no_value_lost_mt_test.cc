@@ -66,10 +66,10 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
 
   // Whatever still waits leaves, and the stop confirms the last writes.
   ASSERT_TRUE(
-      WaitUntil([&] { return IsConnected(key) == 1 && std::filesystem::is_empty(dir.path()); },
+      WaitUntil([&] { return IsConnected(key) == 1 && HoldsNoCacheFiles(dir.path()); },
                 std::chrono::seconds(60)));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_TRUE(HoldsNoCacheFiles(dir.path()));
 
   const uint64_t total = writer.written();
   std::vector<uint8_t> seen(total, 0);

@@ -58,7 +58,7 @@ bool Holds(RestartableServer& server, uint64_t j) {
   });
 }
 
-bool NoCacheFiles(const std::string& dir) { return std::filesystem::is_empty(dir); }
+bool NoCacheFiles(const std::string& dir) { return HoldsNoCacheFiles(dir); }
 
 struct Outcome {
   uint64_t duplicates = 0;
