@@ -113,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the replay must make of it.
   const vorn::CachePacketWalk walk = vorn::WalkCachePackets(data, size);
   const uint64_t good = walk.good_bytes;
-  const bool torn = good > 0 && (Is(walk.fault, CachePacketCheck::kCutInBody) ||
-                                 Is(walk.fault, CachePacketCheck::kCutInHeader) ||
-                                 (Is(walk.fault, CachePacketCheck::kNoMark) &&
-                                  AllZero(data + good, size - good)));
+  const bool torn =
+      good > 0 &&
+      (Is(walk.fault, CachePacketCheck::kCutInBody) ||
+       Is(walk.fault, CachePacketCheck::kCutInHeader) ||
+       (Is(walk.fault, CachePacketCheck::kNoMark) && AllZero(data + good, size - good)));
   const bool kept = walk.fault == nullptr || torn;
 
   std::vector<uint8_t> replayed;

@@ -16,8 +16,13 @@
 //   - when they do not (a packet length below the header, or the bytes end
 //     inside the answer), the first call fails as a lost connection and so
 //     does the second, delivering nothing.
-// One input is at most one answer of a few packets, so no bound is needed
-// beyond libFuzzer's input size.
+// One input is one answer of a few packets (libFuzzer's input size bounds
+// it). Its cost is the library's own: a call that meets a compressed block
+// takes the Basic Data decoder's workspace (some 250 KB, set up afresh by
+// every call, as a host's call does) and that setup is most of the time of
+// such an input; it is kept rather than shared across inputs, since sharing
+// it would no longer be the call a host makes. On this machine, loaded by
+// other builds (load average 4-5), 60 seconds ran 4,400 inputs a second.
 #include <sanitizer/asan_interface.h>
 
 #include <cstdint>
