@@ -36,6 +36,10 @@ ExchangeOutcome RunHistoryExchange(Proxy& proxy, Cmd cmd, const RangeRequest& re
                          &outcome.capacity_status, &last_status);
   });
   outcome.clean_end = outcome.failure == VORN_OK && last_status == 0;
+  // The reply loop stops looking at packets once one failed, so the status
+  // last seen is that of the failing packet; a read failure comes after a
+  // packet whose status was 0 or -1004, never equal to it.
+  outcome.server_failure = outcome.failure != VORN_OK && outcome.failure == last_status;
   return outcome;
 }
 

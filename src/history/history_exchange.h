@@ -39,6 +39,7 @@ struct ExchangeOutcome {
   int failure = VORN_OK;         // what ended the exchange early, 0 when nothing did
   bool capacity_status = false;  // a packet carried status -1004
   bool clean_end = false;        // no failure, and the last packet carried status 0
+  bool server_failure = false;   // the failure is the status a packet carried
 };
 
 // Sends the request and hands each status-0 reply body to `block`, whose

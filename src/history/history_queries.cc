@@ -115,6 +115,9 @@ int GetHistRawEach(Proxy& proxy, const char* name, int32_t start, int32_t end, V
         }
         return VORN_OK;
       });
+  // Once the host stopped, what the server says of the rest is not its
+  // concern: only a failed connection is reported.
+  if (stopped) return outcome.server_failure ? VORN_OK : outcome.failure;
   if (outcome.failure != VORN_OK) return outcome.failure;
   if (sink.dropped() > 0) return VORN_E_INTERNAL;
   return outcome.capacity_status ? VORN_E_CAPACITY : VORN_OK;

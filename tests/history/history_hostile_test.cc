@@ -302,5 +302,28 @@ TEST_F(Hostile, RandomBodiesNeverEscapeTheirBuffers) {
   ExpectConnectionUsable();
 }
 
+// A receiver that asks to stop after the first batch.
+int32_t VORN_CALL StopAtOnce(void* context, const NumericValue*, uint32_t count) {
+  *static_cast<uint32_t*>(context) += count;
+  return 1;
+}
+
+TEST_F(Hostile, RawEachStoppedIgnoresWhatTheServerSaysOfTheRest) {
+  // Once the host stopped, a later packet's status (a failure, or -1004) is
+  // read past like its records: the call succeeds and the next one gets its
+  // own answer.
+  for (int16_t status : {int16_t{-17}, int16_t{VORN_E_CAPACITY}, int16_t{VORN_E_TRANSPORT}}) {
+    SCOPED_TRACE(status);
+    peer_.AddAnswer(
+        Concat({BlockPacket(Cmd::kGetHistRaw, NumericBlock({{5, 0, 1}, {6, 0, 2}}, false), true),
+                BlockPacket(Cmd::kGetHistRaw, {}, true, status),
+                BlockPacket(Cmd::kGetHistRaw, NumericBlock({{8, 0, 3}}, false))}));
+    uint32_t received = 0;
+    EXPECT_EQ(VornGetHistRawEach(key_, "p", 0, 100, &StopAtOnce, &received), VORN_OK);
+    EXPECT_EQ(received, 2u);
+    ExpectConnectionUsable();
+  }
+}
+
 }  // namespace
 }  // namespace vorn::testing
