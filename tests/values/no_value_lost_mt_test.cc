@@ -65,9 +65,8 @@ TEST_P(NoValueLost, EveryValueStreamedThroughServerLossesArrives) {
   EXPECT_EQ(writer.not_connected(), 0);
 
   // Whatever still waits leaves, and the stop confirms the last writes.
-  ASSERT_TRUE(
-      WaitUntil([&] { return IsConnected(key) == 1 && HoldsNoCacheFiles(dir.path()); },
-                std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitUntil([&] { return IsConnected(key) == 1 && HoldsNoCacheFiles(dir.path()); },
+                        std::chrono::seconds(60)));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
   EXPECT_TRUE(HoldsNoCacheFiles(dir.path()));
 
