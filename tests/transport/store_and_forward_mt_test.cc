@@ -165,7 +165,8 @@ TEST(CacheFilesOnTheWire, AWaitingFileHoldsWritesBackAndRequestsLeaveThemInPlace
   ASSERT_EQ(peer.Packets().size(), 1u);
 
   lock.Release();
-  ASSERT_TRUE(WaitUntil([&] { return HoldsNoCacheFiles(dir.path()); })) << "the cache thread replays";
+  ASSERT_TRUE(WaitUntil([&] { return HoldsNoCacheFiles(dir.path()); }))
+      << "the cache thread replays";
   EXPECT_EQ(Write(key, "p", 4, 1), VORN_OK);
   ASSERT_TRUE(peer.WaitForPackets(7));
   std::vector<uint8_t> update_packet = SinglePointPacket("p", 2, 1);
