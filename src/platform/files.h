@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorn::platform {
@@ -137,8 +138,18 @@ class Directory {
  public:
   Directory() = default;
   ~Directory() { Close(); }
-  Directory(Directory&& other) noexcept;
-  Directory& operator=(Directory&& other) noexcept;
+  Directory(Directory&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {
+    other.handle_ = kClosed;
+  }
+  Directory& operator=(Directory&& other) noexcept {
+    if (this != &other) {
+      Close();
+      path_ = std::move(other.path_);
+      handle_ = other.handle_;
+      other.handle_ = kClosed;
+    }
+    return *this;
+  }
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
 

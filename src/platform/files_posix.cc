@@ -100,21 +100,6 @@ void File::Close() {
 
 // ---- Directory -------------------------------------------------------------
 
-Directory::Directory(Directory&& other) noexcept
-    : path_(std::move(other.path_)), handle_(other.handle_) {
-  other.handle_ = kClosed;
-}
-
-Directory& Directory::operator=(Directory&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
 Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
   Directory dir;
   // A trailing separator would make the system resolve a link in the last
