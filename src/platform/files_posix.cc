@@ -127,6 +127,16 @@ Directory Directory::Open(const std::string& path, bool create, DirectoryState* 
   return dir;
 }
 
+Directory Directory::Duplicate() const {
+  Directory dir;
+  if (!is_open()) return dir;
+  const int fd = ::fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return dir;
+  dir.path_ = path_;
+  dir.handle_ = fd;
+  return dir;
+}
+
 std::string Directory::PathOf(std::string_view name) const {
   std::string p = path_;
   if (!p.empty() && p.back() != kPathSeparator) p += kPathSeparator;
