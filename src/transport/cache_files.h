@@ -155,6 +155,8 @@ class CacheFiles {
   // How often the directory has been listed: lets tests and benchmarks see
   // that the cache-file test does not list it on every write.
   uint64_t listings() const { return listings_; }
+  // Lets tests see what the syncer has flushed.
+  const CacheSyncer& syncer() const { return syncer_; }
 
  private:
   // Why a listed entry is passed over; each kind is reported once with a count.
