@@ -291,17 +291,35 @@ def read_until(stream, marker, seconds):
     return seen
 
 
+def devservers_in_group(pgid):
+    """The vorn-devserver processes of a process group (from /proc)."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                stat = f.read()
+        except OSError:  # gone meanwhile
+            continue
+        name, rest = stat.split(" (", 1)[1].rsplit(") ", 1)
+        # After the name: state, parent, process group.
+        if name == "vorn-devserver" and int(rest.split()[2]) == pgid:
+            found.append(int(entry))
+    return found
+
+
 def run_server_session(text, scratch, env):
     """The session starts a server (in the foreground or with &): it must say
-    that it listens and stop cleanly on SIGINT. The server stays in bash's
-    process group, which is the one the signal goes to."""
+    that it listens and stop cleanly on SIGINT, sent to the server alone (as
+    Ctrl-C would reach it; the bash that started it may still be running or
+    gone). The server stays in bash's process group, where it is found."""
     bash = subprocess.Popen(["bash", "-e", "-c", text], stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                             cwd=scratch, start_new_session=True)
     out = err = None
     try:
         seen = read_until(bash.stdout, b"vorn-devserver listening on", 30)
-        os.killpg(bash.pid, signal.SIGINT)
+        for pid in devservers_in_group(bash.pid):
+            os.kill(pid, signal.SIGINT)
         # Both pipes end once the server, holding them too, has gone.
         out, err = bash.communicate(timeout=30)
     finally:
@@ -324,7 +342,7 @@ def test_block_runs_as_written(block, tmp_path, request):
     if kind == "no_rule":
         pytest.fail(why)
     if kind is None:
-        pytest.skip(why)
+        pytest.skip(f"{block}: {why}")
     prepare(tmp_path)
     prefix = request.getfixturevalue("install") if "/opt/vorn" in block.text else None
     if kind == "server_session":
