@@ -136,7 +136,7 @@ TEST(SharedCacheDirectory, EveryPointArrivesInWriteOrderThroughAnOutage) {
   // Per point and per run of the server, in the order of arrival: each value
   // above every one before it. Together the runs hold every value written.
   size_t out_of_order = 0, missing = 0, duplicates = 0;
-  std::vector<std::map<std::string, dev::NumericPoint>> runs = server.NumericRuns();
+  std::vector<dev::PointsByName<dev::ValueRecord>> runs = server.NumericRuns();
   for (const Writer& w : writers) {
     for (int p = 0; p < kPointsPerKey; ++p) {
       std::vector<int> seen(w.next[p], 0);
