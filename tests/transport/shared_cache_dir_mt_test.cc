@@ -113,7 +113,7 @@ struct Tally {
 // and not confirmed, then sent again) are counted, and count once.
 Tally Examine(RestartableServer& server, const std::vector<Writer>& writers) {
   Tally t;
-  std::vector<std::map<std::string, dev::NumericPoint>> runs = server.NumericRuns();
+  std::vector<dev::PointsByName<dev::ValueRecord>> runs = server.NumericRuns();
   for (const Writer& w : writers) {
     for (int p = 0; p < kPointsPerKey; ++p) {
       std::vector<int> seen(w.next[p], 0);
