@@ -7,8 +7,7 @@ namespace vorn::dev {
 namespace {
 
 template <class Record>
-const Point<Record>* Find(const std::map<std::string, Point<Record>>& points,
-                          const std::string& name) {
+const Point<Record>* Find(const PointsByName<Record>& points, const std::string& name) {
   auto it = points.find(name);
   return it == points.end() ? nullptr : &it->second;
 }

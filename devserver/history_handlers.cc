@@ -42,7 +42,7 @@ bool ParseMatrix(const Request& req, uint32_t* time, std::vector<std::string>* n
 }
 
 template <class Record>
-using PointMap = std::map<std::string, Point<Record>> StoreData::*;
+using PointMap = PointsByName<Record> StoreData::*;
 
 template <class Record>
 bool TimeLess(const Record& r, uint32_t t) {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn::dev {
@@ -56,6 +57,12 @@ struct Point {
   Record current;
   std::vector<Record> history;  // ascending time; arrival order among equal times
 };
+
+// The points of one kind by name. Reads look names up one by one (a list
+// read of 100,000 names does 100,000 lookups), and nothing lists the points
+// in name order, so a hash map rather than a tree.
+template <class Record>
+using PointsByName = std::unordered_map<std::string, Point<Record>>;
 
 using NumericPoint = Point<ValueRecord>;
 using StringPoint = Point<StringRecord>;

@@ -31,9 +31,9 @@ struct StoreData {
   std::map<std::string, UserAccount> users;
   // Points by name, with current value and history (devserver/points.h).
   // The value writes create and fill them; DeletePointData removes history.
-  std::map<std::string, NumericPoint> points;
-  std::map<std::string, StringPoint> string_points;
-  std::map<std::string, ImagePoint> image_points;
+  PointsByName<ValueRecord> points;
+  PointsByName<StringRecord> string_points;
+  PointsByName<ImageRecord> image_points;
   // The arrival number of the last value stored (0 before the first).
   uint64_t arrivals = 0;
   // Value writes whose body did not parse; nothing of them was stored. (The

@@ -85,7 +85,7 @@ bool Parse(const Request& req, Shape shape, Named<Record>* out) {
 enum class Mode { kAdd, kUpsert };
 
 template <class Record>
-using PointMap = std::map<std::string, Point<Record>> StoreData::*;
+using PointMap = PointsByName<Record> StoreData::*;
 
 template <class Record>
 Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode) {

@@ -3,6 +3,7 @@ import os
 import signal
 import socket
 import subprocess
+import time
 
 import pytest
 
@@ -92,6 +93,13 @@ def status_of(call):
         return e.code
 
 
+def wait_until_connected(client, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not client.connected:
+        assert time.monotonic() < deadline, "the library did not reconnect"
+        time.sleep(0.005)
+
+
 def test_each_control_reaches_its_hook(vorn_devserver, vorn_client):
     server, c = vorn_devserver, vorn_client
     ping = c.performance
@@ -116,10 +124,14 @@ def test_each_control_reaches_its_hook(vorn_devserver, vorn_client):
     server.wait("ConnectionsAccepted", 2)
     assert server.counters()["ConnectionsAccepted"] == 2
 
+    # The server counts the new connection open before the library's
+    # reconnect has finished with it: until then a call gets -1003 and sends
+    # nothing, so the faults below would wait for a request that never comes.
+    wait_until_connected(c)
     server.stall_next(1)  # a timed stall ends by itself
-    server.wait("ConnectionsOpen", 1)
+    assert status_of(ping) == 0
     server.drop_after(0)
-    assert status_of(ping) in (-1002, -1003)
+    assert status_of(ping) == -1002
     server.wait("ConnectionsAccepted", 3)
     server.drop_all()
     assert status_of(ping) in (-1002, -1003)

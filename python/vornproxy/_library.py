@@ -13,6 +13,7 @@ import ctypes.util
 import logging
 import os
 import threading
+from typing import Callable, Dict, Optional
 
 from . import _declarations as decl
 
@@ -28,7 +29,8 @@ class VornError(Exception):
     cause where a code has more than one meaning, or the library's own
     account of what went wrong (why a connect failed)."""
 
-    def __init__(self, code, operation=None, cause=None):
+    def __init__(self, code: int, operation: Optional[str] = None,
+                 cause: Optional[str] = None) -> None:
         self.code = int(code)
         self.operation = operation
         self.text = result_text(self.code)
@@ -41,7 +43,7 @@ class VornError(Exception):
 def _installed_library():
     """The library cmake --install put beside this package, if any."""
     try:
-        from ._installed import LIBRARY
+        from ._installed import LIBRARY  # type: ignore  # written by cmake --install
     except ImportError:
         return None
     return LIBRARY if os.path.exists(LIBRARY) else None
@@ -78,7 +80,7 @@ def _bind(lib):
     return lib
 
 
-def library():
+def library() -> ctypes.CDLL:
     """The loaded library, every export declared. Its messages go to the
     logger "vornproxy" from the moment it is loaded (see set_log_handler)."""
     global _library
@@ -91,13 +93,13 @@ def library():
         return _library
 
 
-_CODE_NAMES = {}
+_CODE_NAMES: Dict[int, str] = {}
 for _name, _value in decl.CONSTANTS.items():
     if _name == "VORN_OK" or _name.startswith("VORN_E_"):
         _CODE_NAMES.setdefault(_value, _name)
 
 
-def result_text(code):
+def result_text(code: int) -> str:
     """The library's text for a result code (VornResultText), or the code's
     name in the header when the library has no text call."""
     try:
@@ -115,7 +117,7 @@ def result_text(code):
 _TRANSPORT = decl.CONSTANTS["VORN_E_TRANSPORT"]
 
 
-def check(code, operation):
+def check(code: int, operation: str) -> int:
     """Raises VornError for a code other than 0. A transport failure carries
     the library's account of it (that the answer timed out, say)."""
     if code != 0:
@@ -137,7 +139,7 @@ def _to_logging(text):
     logging.getLogger("vornproxy").info("%s", text)
 
 
-def last_message():
+def last_message() -> Optional[str]:
     """The library's last message on this thread, or None; cleared when read."""
     text = getattr(_last_message, "text", None)
     _last_message.text = None
@@ -163,7 +165,7 @@ def _install(lib, handler):
     _log_callback = callback
 
 
-def set_log_handler(handler):
+def set_log_handler(handler: Optional[Callable[[str], object]]) -> None:
     """Routes the library's messages (a proxy disposed of, a failed send, why
     a connect failed, the global connection's connect messages, a cache file
     set aside) to handler(text). None silences them.
@@ -186,6 +188,6 @@ def _silence_at_exit():
         _library.VornSetLogHandler(decl.VornLogHandler(), None)
 
 
-def library_version():
+def library_version() -> str:
     """The loaded library's version text, "MAJOR.MINOR.PATCH"."""
     return library().VornVersion().decode("ascii")

@@ -174,13 +174,13 @@ class Client:
             self._lib.DisposeKey(self._key)
             self._key = None
 
-    def __enter__(self):
+    def __enter__(self) -> Client:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
-    def __del__(self):
+    def __del__(self) -> None:
         try:
             self.close()
         except Exception:
@@ -197,7 +197,7 @@ class Client:
     def connected(self) -> bool:
         return self._key is not None and self._lib.IsConnected(self._key) == 1
 
-    def statistics(self):
+    def statistics(self) -> dict[str, Any]:
         """The key's delivery report (VornGetStatistics) as a dict: connected
         and since when, bytes waiting and unconfirmed, cache files and bytes,
         replays, reconnections, confirmations, values not kept."""
@@ -471,7 +471,7 @@ class Client:
         args = (None, None) if function == "CreatePoint" else ()
         check(getattr(self._lib, function)(self.key, info, *args), f"{function} of {_shown(name)}")
 
-    def performance(self) -> dict:
+    def performance(self) -> dict[str, int]:
         """The server's performance counters as a dict name -> value."""
         out = np.zeros(256, dtype=PERFORMANCE)
         count = ctypes.c_int32()

@@ -7,6 +7,8 @@ Enable them in a conftest.py:
 `vorn_devserver` is a fresh vornproxy.testing.DevServer for each test (open
 access, no users), stopped afterwards; `vorn_client` a Client connected to it.
 """
+from typing import Iterator
+
 import pytest
 
 from .client import Client
@@ -14,7 +16,7 @@ from .testing import DevServer
 
 
 @pytest.fixture
-def vorn_devserver():
+def vorn_devserver() -> Iterator[DevServer]:
     server = DevServer()
     try:
         yield server
@@ -23,6 +25,6 @@ def vorn_devserver():
 
 
 @pytest.fixture
-def vorn_client(vorn_devserver):
+def vorn_client(vorn_devserver: DevServer) -> Iterator[Client]:
     with Client(vorn_devserver.host, vorn_devserver.port) as client:
         yield client

@@ -18,6 +18,7 @@ import shutil
 import socket
 import subprocess
 import tempfile
+from typing import Any, Dict, Iterable, Optional, Sequence, TextIO, Tuple, cast
 
 from ._times import seconds
 
@@ -26,14 +27,14 @@ class DevServerError(RuntimeError):
     """The server did not start, or a control command was refused."""
 
 
-def find_executable():
+def find_executable() -> str:
     path = os.environ.get("VORN_DEVSERVER") or shutil.which("vorn-devserver")
     if not path:
         raise DevServerError("vorn-devserver not found: set VORN_DEVSERVER or put it on PATH")
     return path
 
 
-def _csv_field(value):
+def _csv_field(value: Any) -> str:
     text = str(value)
     if isinstance(value, str):
         return '"' + text.replace('"', '""') + '"'
@@ -49,7 +50,13 @@ class DevServer:
     such as ["--drop-after", "3"].
     """
 
-    def __init__(self, users=None, access="open", seed=None, args=(), executable=None):
+    host: str
+    port: int
+    control_port: int
+
+    def __init__(self, users: Optional[Dict[str, str]] = None, access: str = "open",
+                 seed: Optional[Iterable[Sequence[Any]]] = None, args: Sequence[str] = (),
+                 executable: Optional[str] = None) -> None:
         self._dir = tempfile.TemporaryDirectory(prefix="vorn-devserver-")
         self._key = secrets.token_hex(32)
         key_file = os.path.join(self._dir.name, "control.key")
@@ -72,12 +79,14 @@ class DevServer:
             command += ["--seed", path]
         command += list(args)
         self.host = "127.0.0.1"
-        self.port = self.control_port = None
-        self._control = None
+        self._control: Optional[socket.socket] = None
         self._process = subprocess.Popen(command, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, text=True)
+        # Both are pipes: Popen made them.
+        self._stdout = cast(TextIO, self._process.stdout)
+        self._stderr = cast(TextIO, self._process.stderr)
         try:
-            self._read_ports()
+            self.port, self.control_port = self._read_ports()
             self._control = socket.create_connection(("127.0.0.1", self.control_port))
             self._replies = self._control.makefile("r", encoding="utf-8", newline="\n")
             self.control("key " + self._key)
@@ -85,23 +94,27 @@ class DevServer:
             self.stop()
             raise
 
-    def _read_ports(self):
-        for line in self._process.stdout:
+    def _read_ports(self) -> Tuple[int, int]:
+        """The server's port and control port, as it reports them."""
+        port = control_port = 0
+        for line in self._stdout:
             if line.startswith("vorn-devserver listening on "):
-                self.port = int(line.rsplit(":", 1)[1])
+                port = int(line.rsplit(":", 1)[1])
             elif line.startswith("vorn-devserver control on "):
-                self.control_port = int(line.rsplit(":", 1)[1])
-            if self.port and self.control_port:
-                return
+                control_port = int(line.rsplit(":", 1)[1])
+            if port and control_port:
+                return port, control_port
         self._process.wait()
         raise DevServerError(f"vorn-devserver did not start (status {self._process.returncode}): "
-                             f"{self._process.stderr.read().strip()}")
+                             f"{self._stderr.read().strip()}")
 
     # -- control ----------------------------------------------------------
 
-    def control(self, command):
+    def control(self, command: str) -> str:
         """Sends one control command; returns the text after "ok", raises
         DevServerError for an "error" reply."""
+        if self._control is None:
+            raise DevServerError(f"{command}: the server was stopped")
         self._control.sendall(command.encode("utf-8") + b"\n")
         reply = self._replies.readline().rstrip("\n")
         if reply == "ok" or reply.startswith("ok "):
@@ -109,57 +122,57 @@ class DevServer:
         shown = "key ..." if command.startswith("key ") else command
         raise DevServerError(f"{shown}: {reply or 'the control channel closed'}")
 
-    def drop_all(self):
+    def drop_all(self) -> None:
         """Closes every client connection now."""
         self.control("drop-all")
 
-    def drop_after(self, packets):
+    def drop_after(self, packets: int) -> None:
         """Serves this many packets, then closes the next one's connection."""
         self.control(f"drop-after {int(packets)}")
 
-    def stall_next(self, ms=None):
+    def stall_next(self, ms: Optional[int] = None) -> None:
         """Holds the next request that expects an answer ms milliseconds, or
         until release_stall() when ms is None."""
         self.control("stall-next hold" if ms is None else f"stall-next {int(ms)}")
 
-    def release_stall(self):
+    def release_stall(self) -> None:
         self.control("release-stall")
 
-    def answer_next(self, status, count=1):
+    def answer_next(self, status: int, count: int = 1) -> None:
         """Answers the next count requests with this status, unhandled."""
         self.control(f"answer-next {int(status)} {int(count)}")
 
-    def cut_next_answer(self, packets):
+    def cut_next_answer(self, packets: int) -> None:
         """Sends only this many packets of the next answer, then closes."""
         self.control(f"cut-next-answer {int(packets)}")
 
-    def clear_faults(self):
+    def clear_faults(self) -> None:
         self.control("clear-faults")
 
-    def access(self, mode):
+    def access(self, mode: str) -> None:
         """"open" or "login"."""
         self.control(f"access {mode}")
 
-    def list_packet_records(self, n):
+    def list_packet_records(self, n: int) -> None:
         self.control(f"list-packet-records {int(n)}")
 
-    def answer_delay_ms(self, ms):
+    def answer_delay_ms(self, ms: int) -> None:
         """Holds every answer ms milliseconds after its request arrived, as a
         slow link would; the connection is read on meanwhile (0: no delay)."""
         self.control(f"answer-delay-ms {int(ms)}")
 
-    def counters(self):
+    def counters(self) -> Dict[str, int]:
         """The server's counters as a dict name -> int."""
         pairs = (item.split("=", 1) for item in self.control("counters").split())
         return {name: int(value) for name, value in pairs}
 
-    def wait(self, counter, value, timeout_ms=10000):
+    def wait(self, counter: str, value: int, timeout_ms: int = 10000) -> None:
         """Waits until the counter reaches value; DevServerError on timeout."""
         self.control(f"wait {counter} {int(value)} {int(timeout_ms)}")
 
     # -- lifetime ---------------------------------------------------------
 
-    def stop(self):
+    def stop(self) -> Optional[int]:
         """Stops the server (SIGTERM) and returns its exit status."""
         if self._control is not None:
             self._replies.close()
@@ -172,13 +185,13 @@ class DevServer:
             except subprocess.TimeoutExpired:
                 self._process.kill()
                 self._process.wait()
-        for stream in (self._process.stdout, self._process.stderr):
-            stream.close()
+        self._stdout.close()
+        self._stderr.close()
         self._dir.cleanup()
         return self._process.returncode
 
-    def __enter__(self):
+    def __enter__(self) -> "DevServer":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.stop()

@@ -208,9 +208,16 @@ void Stream::PutBack() {
 }
 
 int Stream::Deliver(Link& link) {
-  if (!link.ready()) return VORN_E_TRANSPORT;
-  // Cache files hold older writes: the buffer waits until they are replayed.
-  if (use_cache_ && cache_.AnyFile()) return VORN_E_TRANSPORT;
+  // Cache files hold older writes (this key's, or another's on the same
+  // directory): the buffer waits until they are replayed.
+  if (!link.ready() || (use_cache_ && cache_.AnyFile())) {
+    // The waiting bytes may go to a cache file now. Bytes sent on a
+    // connection that may already be dead are settled first, confirmed or
+    // put back in front of them: found lost later, they would go back behind
+    // what the file holds, and reach the server after newer writes.
+    if (use_cache_ && send_.unconfirmed() > 0 && link.open()) Confirm(link);
+    return VORN_E_TRANSPORT;
+  }
   // An answered confirmation lets the open block start again from its front
   // while it is still in the cache. Looked for once the writes behind the
   // request have given the server time to answer, so that a look seldom

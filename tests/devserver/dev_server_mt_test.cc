@@ -423,9 +423,15 @@ TEST(DevServerTest, RegisteredHandlersServeRequestsAndStreamedWrites) {
   ASSERT_TRUE(answer);
   ASSERT_EQ(answer->size(), 1u);  // three records, four per packet
   EXPECT_EQ(answer->front().header.count, 3);
+  // The store keeps no order of names: compare the records as a set.
   WireReader r(answer->front().body.data(), answer->front().body.size());
-  EXPECT_EQ(r.Str(), "alice:p0");
-  EXPECT_EQ(r.U32(), 2u);
+  std::map<std::string, uint32_t> listed;
+  for (int i = 0; i < 3; ++i) {
+    std::string name(r.Str());
+    listed[name] = r.U32();
+  }
+  EXPECT_EQ(listed,
+            (std::map<std::string, uint32_t>{{"alice:p0", 2}, {"alice:p1", 2}, {"alice:p2", 1}}));
   EXPECT_EQ(server.store().Locked([](StoreData& d) { return d.points.count("refused"); }), 0u);
 }
 

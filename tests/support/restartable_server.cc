@@ -30,8 +30,8 @@ void RestartableServer::Stop() {
   server_.reset();
 }
 
-std::vector<std::map<std::string, dev::NumericPoint>> RestartableServer::NumericRuns() {
-  std::vector<std::map<std::string, dev::NumericPoint>> runs = finished_;
+std::vector<dev::PointsByName<dev::ValueRecord>> RestartableServer::NumericRuns() {
+  std::vector<dev::PointsByName<dev::ValueRecord>> runs = finished_;
   if (server_) runs.push_back(server_->store().Locked([](dev::StoreData& d) { return d.points; }));
   return runs;
 }

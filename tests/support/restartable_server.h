@@ -38,13 +38,13 @@ class RestartableServer {
 
   // The numeric points of every run, oldest first; the running run's as they
   // are now.
-  std::vector<std::map<std::string, dev::NumericPoint>> NumericRuns();
+  std::vector<dev::PointsByName<dev::ValueRecord>> NumericRuns();
 
  private:
   dev::Options options_;
   uint16_t port_ = 0;
   std::unique_ptr<dev::DevServer> server_;
-  std::vector<std::map<std::string, dev::NumericPoint>> finished_;
+  std::vector<dev::PointsByName<dev::ValueRecord>> finished_;
 };
 
 }  // namespace vorn::testing

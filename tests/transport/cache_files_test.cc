@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/child_process.h"
 #include "support/os.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -371,6 +372,36 @@ TEST(CacheFiles, AFileThatFailsTheCheckIsSetAsideAndNeverCounted) {
 
 // Long enough for the cache-file test to look at the directory again.
 void PastRecheck() { std::this_thread::sleep_for(kRecheckInterval + std::chrono::milliseconds(5)); }
+
+TEST(CacheFiles, OneReplayerAtATimeAndTheTurnGoesWithItsProcess) {
+  TempDir dir;
+  const std::vector<uint8_t> packet = StreamedPacket(10);
+  WriteFile(CacheFilePath(dir.path(), 1), std::string(packet.begin(), packet.end()));
+  CacheFiles a(dir.path(), 100, 1), b(dir.path(), 100, 1);
+  a.StartupScan();
+  b.StartupScan();
+  std::vector<CacheFile> files;
+  ASSERT_TRUE(a.BeginReplay(&files));
+  EXPECT_EQ(files.size(), 1u);
+  EXPECT_FALSE(b.BeginReplay(&files)) << "another proxy of this process has the turn";
+  a.EndReplay();
+  ASSERT_TRUE(b.BeginReplay(&files));
+  b.EndReplay();
+
+  // A process that has the turn and dies (killed, as a crash or a watchdog
+  // ends it): the turn goes with it.
+  testing::ChildProcess holder;
+  ASSERT_TRUE(holder.Start(REPLAY_TURN_HOLDER_PATH, {dir.path()}));
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(&line));
+  ASSERT_EQ(line, "holding");
+  EXPECT_FALSE(a.BeginReplay(&files)) << "the other process has the turn";
+  EXPECT_FALSE(b.BeginReplay(&files));
+  holder.Kill();
+  ASSERT_TRUE(a.BeginReplay(&files));
+  EXPECT_EQ(files.size(), 1u);
+  a.EndReplay();
+}
 
 TEST(CacheFileTest, SeesItsOwnChangesAtOnce) {
   TempDir dir;

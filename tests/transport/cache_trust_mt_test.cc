@@ -3,9 +3,7 @@
 // links and other users' files are left alone, and SendData takes whole
 // streamed writes only. Afterwards the proxy writes and reads in step.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -379,39 +377,6 @@ TEST(SendDataCheck, TakesWholeStreamedWritesOnly) {
   ExpectWritesAndReadsInStep(key, 2);
   EXPECT_EQ(History(*server, "p"), (std::vector<double>{1, 2}));
   EXPECT_EQ(DisposeKey(key), VORN_OK);
-}
-
-TEST(CacheFiles, OneReplayerAtATimeAndTheTurnGoesWithItsProcess) {
-  TempDir dir;
-  WriteBytes(dir.File("1.cache"), Values("p", 0, 1));
-  CacheFiles a(dir.path(), 100, 1), b(dir.path(), 100, 1);
-  a.StartupScan();
-  b.StartupScan();
-  std::vector<CacheFile> files;
-  ASSERT_TRUE(a.BeginReplay(&files));
-  EXPECT_EQ(files.size(), 1u);
-  EXPECT_FALSE(b.BeginReplay(&files)) << "another proxy of this process has the turn";
-  a.EndReplay();
-  ASSERT_TRUE(b.BeginReplay(&files));
-  b.EndReplay();
-
-  // A process that has the turn and dies: the lock goes with it.
-  platform::DirectoryState state;
-  platform::Directory d = platform::Directory::Open(dir.path(), false, &state);
-  platform::File turn = d.TryLock();
-  ASSERT_TRUE(turn.is_open());
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    for (;;) ::pause();  // holds the inherited lock until killed
-  }
-  turn.Close();
-  EXPECT_FALSE(a.BeginReplay(&files)) << "the child holds the turn";
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(a.BeginReplay(&files));
-  a.EndReplay();
 }
 
 TEST(CacheFiles, FilesArePrivateToTheUser) {

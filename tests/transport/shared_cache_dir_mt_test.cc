@@ -17,8 +17,10 @@
 
 #include "VornProxyApi.h"
 #include "support/restartable_server.h"
+#include "support/scripted_peer.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "transport/cache_files.h"
 #include "transport/cache_format.h"
 #include "transport/packet.h"
 
@@ -99,6 +101,42 @@ size_t FirstRunValues(RestartableServer& server) {
   return n;
 }
 
+struct Tally {
+  size_t out_of_order = 0;
+  size_t missing = 0;
+  size_t duplicates = 0;
+};
+
+// Per point and per run of the server, in the order of arrival: a value that
+// arrives after a newer one of its point is out of order. Together the runs
+// must hold every value written; values sent twice (sent before the outage
+// and not confirmed, then sent again) are counted, and count once.
+Tally Examine(RestartableServer& server, const std::vector<Writer>& writers) {
+  Tally t;
+  std::vector<dev::PointsByName<dev::ValueRecord>> runs = server.NumericRuns();
+  for (const Writer& w : writers) {
+    for (int p = 0; p < kPointsPerKey; ++p) {
+      std::vector<int> seen(w.next[p], 0);
+      for (auto& run : runs) {
+        auto it = run.find(PointName(w.index, p));
+        if (it == run.end()) continue;
+        std::vector<dev::ValueRecord>& h = it->second.history;
+        std::stable_sort(h.begin(), h.end(),
+                         [](const auto& a, const auto& b) { return a.arrival < b.arrival; });
+        double newest = -1;
+        for (const dev::ValueRecord& r : h) {
+          if (r.value <= newest) ++t.out_of_order;
+          newest = std::max(newest, r.value);
+          const auto v = static_cast<size_t>(r.value);
+          if (v < seen.size() && seen[v]++ > 0) ++t.duplicates;
+        }
+      }
+      t.missing += static_cast<size_t>(std::count(seen.begin(), seen.end(), 0));
+    }
+  }
+  return t;
+}
+
 TEST(SharedCacheDirectory, EveryPointArrivesInWriteOrderThroughAnOutage) {
   RestartableServer server;
   ASSERT_TRUE(server.Start());
@@ -128,49 +166,73 @@ TEST(SharedCacheDirectory, EveryPointArrivesInWriteOrderThroughAnOutage) {
   for (const Writer& w : writers) {
     for (uint32_t n : w.next) total += n;
   }
-  ASSERT_TRUE(WaitUntil([&] { return first_run + ValuesHeld(server) >= total; },
-                        std::chrono::seconds(120)));
+  // Every value has arrived once the runs hold as many as were written (the
+  // cheap look) and none is missing (values sent twice fill the count early).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return first_run + ValuesHeld(server) >= total && Examine(server, writers).missing == 0;
+      },
+      std::chrono::seconds(120)));
   for (uint32_t key : keys) EXPECT_EQ(DisposeKey(key), VORN_OK);
   server.Stop();
 
-  // Per point and per run of the server, in the order of arrival: each value
-  // above every one before it. Together the runs hold every value written.
-  size_t out_of_order = 0, missing = 0, duplicates = 0;
-  std::vector<std::map<std::string, dev::NumericPoint>> runs = server.NumericRuns();
-  for (const Writer& w : writers) {
-    for (int p = 0; p < kPointsPerKey; ++p) {
-      std::vector<int> seen(w.next[p], 0);
-      for (auto& run : runs) {
-        auto it = run.find(PointName(w.index, p));
-        if (it == run.end()) continue;
-        std::vector<dev::ValueRecord> h = it->second.history;
-        std::stable_sort(h.begin(), h.end(),
-                         [](const auto& a, const auto& b) { return a.arrival < b.arrival; });
-        double newest = -1;
-        for (size_t i = 0; i < h.size(); ++i) {
-          // A value that arrives after a newer one of its point is out of order.
-          if (h[i].value <= newest) ++out_of_order;
-          newest = std::max(newest, h[i].value);
-          const auto v = static_cast<size_t>(h[i].value);
-          if (v < seen.size() && seen[v]++ > 0) ++duplicates;
-        }
-      }
-      missing += static_cast<size_t>(std::count(seen.begin(), seen.end(), 0));
-    }
-  }
+  const Tally t = Examine(server, writers);
   std::printf(
       "shared cache directory: %zu values written by %d keys (%d more only replays), "
       "files spilled per key:",
       total, kWriters, 1);
   for (const auto& [writer, files] : spilled) std::printf(" %d", files);
-  std::printf("; out of order %zu, missing %zu, duplicates %zu\n", out_of_order, missing,
-              duplicates);
+  std::printf("; out of order %zu, missing %zu, duplicates %zu\n", t.out_of_order, t.missing,
+              t.duplicates);
   for (int k = 0; k < kWriters; ++k) {
     EXPECT_GE(spilled.count(k) ? spilled.at(k) : 0, 2) << "key " << k << " spilled several files";
   }
-  EXPECT_EQ(out_of_order, 0u);
-  EXPECT_EQ(missing, 0u);
+  EXPECT_EQ(t.out_of_order, 0u);
+  EXPECT_EQ(t.missing, 0u);
   for (const Writer& w : writers) EXPECT_EQ(w.unexpected, 0);
+}
+
+// A key's last writes before an outage have reached only the socket: sent,
+// not yet confirmed, and nobody has met the dead connection yet. Another
+// key's cache file then appears in the directory, so the key's next writes
+// go to a file of their own. The unconfirmed ones must go in front of them,
+// not behind them once the dead connection is found.
+TEST(SharedCacheDirectory, AnotherKeysFileLetsNoWriteOvertakeUnconfirmedOnes) {
+  RestartableServer server;
+  ASSERT_TRUE(server.Start());
+  TempDir dir;
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 1, dir.path().c_str(), 1000), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", server.port()), VORN_OK);
+  std::vector<Writer> writers{Writer{key, 0}};
+  // Far less than a confirmation is asked for.
+  writers[0].Write(3);
+  server.Stop();
+  {
+    const std::vector<uint8_t> body = BuildBody([](WireWriter& w) {
+      w.Str("other.key");
+      w.U32(kBaseTime);
+      w.F64(0);
+      w.U16(0);
+    });
+    const std::vector<uint8_t> packet =
+        MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), 1, 0, 0, body, 0);
+    CacheFiles other(dir.path(), 1000, 1);
+    other.StartupScan();
+    ASSERT_TRUE(other.Spill(packet.data(), static_cast<uint32_t>(packet.size()), true));
+  }
+  // The key's next look at the directory finds the file.
+  std::this_thread::sleep_for(2 * kRecheckInterval);
+  writers[0].Write(3);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(WaitUntil([&] { return Examine(server, writers).missing == 0; }));
+  EXPECT_EQ(DisposeKey(key), VORN_OK);
+  server.Stop();
+
+  const Tally t = Examine(server, writers);
+  EXPECT_EQ(t.out_of_order, 0u);
+  EXPECT_EQ(t.missing, 0u);
+  EXPECT_EQ(writers[0].unexpected, 0);
 }
 
 }  // namespace

@@ -42,9 +42,26 @@ struct Reports {
   std::atomic<int> refused{0};
 };
 
+// True for a line of the writer's own (see crash_writer.cc). Its output
+// holds others too: on Windows, the library's start message comes first.
+bool IsReport(const std::string& line) {
+  for (const char* word : {"connected", "away", "kept ", "refused "}) {
+    if (line.rfind(word, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The writer's next report; false once its output has ended.
+bool NextReport(ChildProcess& child, std::string* line) {
+  while (child.ReadLine(line)) {
+    if (IsReport(*line)) return true;
+  }
+  return false;
+}
+
 void ReadReports(ChildProcess& child, Reports* reports) {
   std::string line;
-  while (child.ReadLine(&line)) {
+  while (NextReport(child, &line)) {
     if (line.rfind("kept ", 0) == 0) {
       reports->kept = std::stoull(line.substr(5));
     } else if (line.rfind("refused ", 0) == 0) {
@@ -112,10 +129,10 @@ TEST(CrashRecovery, EveryValueAnsweredBeforeTheWriterWasKilledArrives) {
     ASSERT_TRUE(
         writer.Start(CRASH_WRITER_PATH, {std::to_string(server.port()), dir.path(), point}));
     std::string line;
-    ASSERT_TRUE(writer.ReadLine(&line));
+    ASSERT_TRUE(NextReport(writer, &line));
     ASSERT_EQ(line, "connected");
     server.Stop();
-    ASSERT_TRUE(writer.ReadLine(&line));
+    ASSERT_TRUE(NextReport(writer, &line));
     ASSERT_EQ(line, "away");
     Reports reports;
     std::thread reader([&] { ReadReports(writer, &reports); });

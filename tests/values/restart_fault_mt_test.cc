@@ -67,7 +67,7 @@ struct Outcome {
 
 // Checks one point over all runs: every value once in write order, except
 // for duplicates that open a run (a resent file comes before anything new).
-Outcome CheckPoint(const std::vector<std::map<std::string, dev::NumericPoint>>& runs, uint32_t p,
+Outcome CheckPoint(const std::vector<dev::PointsByName<dev::ValueRecord>>& runs, uint32_t p,
                    uint64_t total) {
   Outcome out;
   uint64_t next = p;  // the next value not yet seen
