@@ -111,7 +111,7 @@ bool CacheFiles::UsableDirectory(bool create) {
   dir_ = platform::Directory::Open(path_, create, &state);
   if (dir_.is_open()) {
     reported_state_ = state;
-    syncer_.UseDirectory(dir_);
+    syncer_dir_ = false;
     return true;
   }
   // A missing directory simply holds nothing. Any other is outside input
@@ -352,9 +352,26 @@ void CacheFiles::set_sync_interval(int32_t ms) {
   if (ms > 0) syncer_.set_interval(std::chrono::milliseconds(ms));
 }
 
+void CacheFiles::StopSyncing() {
+  syncer_.Stop();
+  // It has let go of the directory and of the file being filled.
+  handed_ = false;
+  syncer_dir_ = false;
+}
+
+CacheSyncer& CacheFiles::Syncer() {
+  // Only a key that has something to flush holds a second handle of the
+  // directory.
+  if (!syncer_dir_) {
+    syncer_.UseDirectory(dir_);
+    syncer_dir_ = true;
+  }
+  return syncer_;
+}
+
 void CacheFiles::HandFilling() {
   if (handed_ || !filling_.is_open()) return;
-  syncer_.Began(filling_name_);
+  Syncer().Began(filling_name_);
   handed_ = true;
 }
 
@@ -370,7 +387,7 @@ void CacheFiles::Wrote() {
 
 void CacheFiles::DirectoryChanged() {
   if (sync_ms_ == 0) dir_.Sync();
-  if (sync_ms_ > 0) syncer_.Removed();
+  if (sync_ms_ > 0) Syncer().Removed();
 }
 
 void CacheFiles::RetrySync() {

@@ -114,7 +114,7 @@ class CacheFiles {
   void set_sync_interval(int32_t ms);
   // Flushes everything handed to the syncer and ends its thread: at stop,
   // after the file being filled was finished.
-  void StopSyncing() { syncer_.Stop(); }
+  void StopSyncing();
   int32_t sync_interval() const { return sync_ms_; }
   bool filling() const { return filling_.is_open(); }
   uint32_t filling_size() const { return filling_size_; }
@@ -189,6 +189,8 @@ class CacheFiles {
   bool StartFilling();
   // Flushes the file being filled now (unless syncing is off).
   void SyncFilling();
+  // The syncer, given a handle of the directory as it is open now.
+  CacheSyncer& Syncer();
   // Tells the syncer about the file being filled, if not yet (the sync
   // interval may have been 0 or -1 when it was begun).
   void HandFilling();
@@ -254,6 +256,8 @@ class CacheFiles {
   uint32_t filling_size_ = 0;
   bool unsynced_ = false;
   bool handed_ = false;
+  // The syncer holds a handle of the directory as it is open now.
+  bool syncer_dir_ = false;
   int32_t sync_ms_ = kDefaultCacheSyncMs;
   // Last: its thread ends before anything above goes (it uses handles of
   // its own).

@@ -104,6 +104,10 @@ void CacheSyncer::Stop() {
   if (waiting_since_) Pass();
   CloseReleased();
   stopping_ = false;
+  // Nothing is held between a stop and the next start.
+  dir_ = nullptr;
+  filling_ = Pending{};
+  filling_dirty_ = false;
 }
 
 uint64_t CacheSyncer::passes() const {

@@ -48,8 +48,9 @@ class CacheSyncer {
 
   // How long a byte may stay off the device after it was written (> 0).
   void set_interval(std::chrono::milliseconds interval) EXCLUDES(mu_);
-  // The directory the names below are in, whenever the owner (re)opens it:
-  // the syncer keeps a handle of its own.
+  // The directory the names below are in, before the first of them and
+  // whenever the owner has opened it again: the syncer keeps a handle of its
+  // own.
   void UseDirectory(const platform::Directory& dir) EXCLUDES(mu_);
 
   // A file being filled was created under `name`: its entry is flushed, and
@@ -71,7 +72,8 @@ class CacheSyncer {
   void Release(platform::File file) EXCLUDES(mu_);
 
   // Flushes everything handed so far, then ends the thread (a later call
-  // above starts a new one).
+  // above starts a new one) and lets go of the directory and of the file
+  // being filled.
   void Stop() EXCLUDES(mu_);
 
   // For tests: the passes completed, and whether anything handed is still

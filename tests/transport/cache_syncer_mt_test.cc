@@ -100,7 +100,7 @@ TEST(CacheSyncer, WritesGoOnWhileTheThreadFlushesInEverySetting) {
   EXPECT_EQ(AllCached(dir.path()), expected);
 }
 
-TEST(CacheSyncer, FilesThePurgeDeletesAreClosed) {
+TEST(CacheSyncer, FilesThePurgeDeletesAreClosedAndTheStopLetsGoOfEverything) {
   if (OpenDescriptors() == 0) {
     GTEST_SKIP() << "open descriptors are not counted here";
   }
@@ -109,14 +109,13 @@ TEST(CacheSyncer, FilesThePurgeDeletesAreClosed) {
   CacheFiles cache(dir.path(), 0, 1);
   cache.set_sync_interval(kOneHourMs);
   cache.StartupScan();
-  ASSERT_TRUE(Append(cache, "first"));
-  ASSERT_TRUE(cache.FinishFilling(true));
   const size_t open_before = OpenDescriptors();
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(Append(cache, "next" + std::to_string(i)));
     ASSERT_TRUE(cache.FinishFilling(true));
   }
   EXPECT_EQ(AllCached(dir.path()), "next4");
+  // Nor does the syncer hold anything after the stop.
   cache.StopSyncing();
   EXPECT_EQ(OpenDescriptors(), open_before);
 }
