@@ -17,7 +17,9 @@
 // shares no handle with the writer, which closes, renames and deletes as
 // before; a file gone meanwhile (replayed, purged) needs no flush. A
 // finished file's last bytes and its new name are flushed by the first pass
-// after its finish.
+// after its finish. The thread also closes the files the purge deleted: the
+// last close frees a file's blocks, which waits for the device where the
+// file system discards them at once.
 //
 // One owner (the cache files, under the proxy's lock) calls its members; the
 // thread shares only the state below with it, under the syncer's own mutex.
