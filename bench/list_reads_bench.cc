@@ -14,10 +14,17 @@
 // framer and copies the records into the caller's array, so both sides do
 // the same work apart from when the requests leave.
 //
-// After the benchmarks a timed section (best of a few rounds each) prints:
+// After the benchmarks a timed section prints, from rounds of the two forms
+// taken in turn (so that both meet the same state of the machine), the
+// median of each form:
 //   ratio rtlist_1ms_vs_lockstep        <lockstep time / library time>, delay 1 ms
 //   ratio rtlist_loopback_vs_lockstep   <lockstep time / library time>, no delay
 //   ratio histmatrix_1ms_vs_lockstep    <lockstep time / library time>, delay 1 ms
+// Medians, not the best round: a lockstep round trip on loopback costs about
+// four times as much when the scheduler puts the two threads on different
+// cores as when it keeps them on one, and which it does changes from run to
+// run; the best round would compare the library with the rare lucky placement
+// of the lockstep loop. The best rounds are printed too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -206,18 +213,33 @@ BENCHMARK(BM_HistMatrix)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The best of `rounds` runs of `read`, in seconds.
-template <class Read>
-double Best(int rounds, Read read) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
+struct Rounds {
+  std::vector<double> library, lockstep;  // seconds, one per round
+};
+
+// `rounds` rounds of each form, the two taken in turn.
+template <class Library, class Lockstep>
+Rounds TakeTurns(int rounds, Library library, Lockstep lockstep) {
+  auto timed = [](auto read) {
     const auto start = std::chrono::steady_clock::now();
     read();
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  Rounds r;
+  for (int i = 0; i < rounds; ++i) {
+    r.lockstep.push_back(timed(lockstep));
+    r.library.push_back(timed(library));
   }
-  return best;
+  return r;
 }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -231,24 +253,29 @@ int main(int argc, char** argv) {
   struct Ratio {
     const char* name;
     int delay_ms;
-    double library;
-    double lockstep;
+    Rounds rounds;
   };
-  Ratio ratios[] = {{"rtlist_1ms_vs_lockstep", 1, 0, 0},
-                    {"rtlist_loopback_vs_lockstep", 0, 0, 0},
-                    {"histmatrix_1ms_vs_lockstep", 1, 0, 0}};
+  Ratio ratios[] = {{"rtlist_1ms_vs_lockstep", 1, {}},
+                    {"rtlist_loopback_vs_lockstep", 0, {}},
+                    {"histmatrix_1ms_vs_lockstep", 1, {}}};
   for (Ratio& r : ratios) {
     s.SetDelay(r.delay_ms);
     const bool matrix = std::strncmp(r.name, "histmatrix", 10) == 0;
     // Lockstep at 1 ms takes about a second a round: fewer rounds of it.
-    const int lockstep_rounds = r.delay_ms > 0 && !matrix ? 3 : 10;
-    r.lockstep = Best(lockstep_rounds, [&] { matrix ? s.LockstepMatrix() : s.LockstepRtList(); });
-    r.library = Best(10, [&] { matrix ? s.LibraryMatrix() : s.LibraryRtList(); });
+    const int rounds = r.delay_ms > 0 && !matrix ? 5 : 21;
+    r.rounds = TakeTurns(
+        rounds, [&] { matrix ? s.LibraryMatrix() : s.LibraryRtList(); },
+        [&] { matrix ? s.LockstepMatrix() : s.LockstepRtList(); });
   }
   for (const Ratio& r : ratios) {
-    std::printf("%s: library %.2f ms, lockstep %.2f ms\n", r.name, r.library * 1e3,
-                r.lockstep * 1e3);
+    std::printf(
+        "%s: median library %.2f ms, lockstep %.2f ms; best library %.2f ms, lockstep "
+        "%.2f ms\n",
+        r.name, Median(r.rounds.library) * 1e3, Median(r.rounds.lockstep) * 1e3,
+        Best(r.rounds.library) * 1e3, Best(r.rounds.lockstep) * 1e3);
   }
-  for (const Ratio& r : ratios) std::printf("ratio %s %.2f\n", r.name, r.lockstep / r.library);
+  for (const Ratio& r : ratios) {
+    std::printf("ratio %s %.2f\n", r.name, Median(r.rounds.lockstep) / Median(r.rounds.library));
+  }
   return 0;
 }
