@@ -36,6 +36,15 @@ enum class Trust : uint8_t {
   kNotRegular,    // a symbolic link, pipe, device or directory
 };
 
+// Whether a deleted file's name goes at once, while handles of it are still
+// open (POSIX), or stays, delete pending, until its last handle closes
+// (Windows): a listing then still shows it, and it cannot be opened.
+#ifdef _WIN32
+inline constexpr bool kDeletedNameGoesAtOnce = false;
+#else
+inline constexpr bool kDeletedNameGoesAtOnce = true;
+#endif
+
 // A file system time stamp: seconds and nanoseconds since 1970.
 struct TimeStamp {
   int64_t sec = 0;
@@ -158,6 +167,9 @@ class Directory {
   // link (or, on Windows, a reparse point) in its last component. Open only
   // when the state is kUsable.
   static Directory Open(const std::string& path, bool create, DirectoryState* state);
+  // A second handle of the same directory, of its own (closed on its own),
+  // for another thread. Not open when the system has no handle to spare.
+  Directory Duplicate() const;
 
   bool is_open() const { return handle_ != kClosed; }
   const std::string& path() const { return path_; }

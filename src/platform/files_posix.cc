@@ -18,9 +18,11 @@ namespace {
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
-Trust TrustOf(const struct stat& st) {
+// `me` is the process's effective user (a system call each time it is
+// asked: a listing asks once).
+Trust TrustOf(const struct stat& st, uid_t me) {
   if (!S_ISREG(st.st_mode)) return Trust::kNotRegular;
-  if (st.st_uid != ::geteuid()) return Trust::kOtherUser;
+  if (st.st_uid != me) return Trust::kOtherUser;
   // Another user who may write the file could put any packet in it; one who
   // may read it could hold its lock and stall the replay.
   if ((st.st_mode & 077) != 0) return Trust::kOpenToOthers;
@@ -127,6 +129,16 @@ Directory Directory::Open(const std::string& path, bool create, DirectoryState* 
   return dir;
 }
 
+Directory Directory::Duplicate() const {
+  Directory dir;
+  if (!is_open()) return dir;
+  const int fd = ::fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return dir;
+  dir.path_ = path_;
+  dir.handle_ = fd;
+  return dir;
+}
+
 std::string Directory::PathOf(std::string_view name) const {
   std::string p = path_;
   if (!p.empty() && p.back() != kPathSeparator) p += kPathSeparator;
@@ -165,6 +177,7 @@ bool Directory::List(std::initializer_list<std::string_view> suffixes,
     ::close(fd);
     return false;
   }
+  const uid_t me = ::geteuid();
   while (const dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
     bool wanted = false;
@@ -175,7 +188,8 @@ bool Directory::List(std::initializer_list<std::string_view> suffixes,
     struct stat st {};
     // A file deleted between readdir and here is simply not listed.
     if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-    out->push_back(FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), TrustOf(st)});
+    out->push_back(
+        FileEntry{std::string(name), static_cast<uint64_t>(st.st_size), TrustOf(st, me)});
   }
   ::closedir(d);
   return true;
@@ -198,7 +212,7 @@ File Directory::OpenFile(std::string_view name, Trust* trust, bool* gone) const 
   struct stat st {};
   // The name may have been swapped since it was listed: what counts is the
   // file actually opened.
-  *trust = ::fstat(fd, &st) == 0 ? TrustOf(st) : Trust::kNotRegular;
+  *trust = ::fstat(fd, &st) == 0 ? TrustOf(st, ::geteuid()) : Trust::kNotRegular;
   if (*trust != Trust::kOwn) file.Close();
   return file;
 }

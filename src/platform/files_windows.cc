@@ -135,6 +135,19 @@ Directory Directory::Open(const std::string& path, bool create, DirectoryState* 
   return dir;
 }
 
+Directory Directory::Duplicate() const {
+  Directory dir;
+  HANDLE h = nullptr;
+  if (!is_open() ||
+      !::DuplicateHandle(::GetCurrentProcess(), Native(handle_), ::GetCurrentProcess(), &h, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+    return dir;
+  }
+  dir.path_ = path_;
+  dir.handle_ = Handle(h);
+  return dir;
+}
+
 std::string Directory::PathOf(std::string_view name) const {
   std::string p = path_;
   if (!p.empty() && p.back() != '\\' && p.back() != '/') p += kPathSeparator;

@@ -111,6 +111,7 @@ bool CacheFiles::UsableDirectory(bool create) {
   dir_ = platform::Directory::Open(path_, create, &state);
   if (dir_.is_open()) {
     reported_state_ = state;
+    syncer_dir_ = false;
     return true;
   }
   // A missing directory simply holds nothing. Any other is outside input
@@ -306,11 +307,7 @@ bool CacheFiles::Append(const uint8_t* data, uint32_t size, bool disconnected) {
   }
   filling_size_ += size;
   bytes_cached_ += size;
-  if (!unsynced_) {
-    unsynced_ = true;
-    unsynced_since_ = std::chrono::steady_clock::now();
-  }
-  SyncIfDue(std::chrono::milliseconds(0));
+  Wrote();
   return true;
 }
 
@@ -342,16 +339,59 @@ bool CacheFiles::StartFilling() {
   }
   filling_size_ = 0;
   unsynced_ = false;
+  handed_ = false;
   // The new name itself must survive a power loss.
-  if (sync_ms_ != kNeverSync) dir_.Sync();
+  if (sync_ms_ == 0) dir_.Sync();
+  if (sync_ms_ > 0) HandFilling();
   recent_ = false;
   return true;
 }
 
-void CacheFiles::SyncIfDue(std::chrono::milliseconds slack) {
-  if (!filling_.is_open() || !unsynced_ || sync_ms_ == kNeverSync) return;
-  const auto due = unsynced_since_ + std::chrono::milliseconds(sync_ms_);
-  if (std::chrono::steady_clock::now() + slack >= due) SyncFilling();
+void CacheFiles::set_sync_interval(int32_t ms) {
+  sync_ms_ = ms;
+  if (ms > 0) syncer_.set_interval(std::chrono::milliseconds(ms));
+}
+
+void CacheFiles::StopSyncing() {
+  syncer_.Stop();
+  // It has let go of the directory and of the file being filled.
+  handed_ = false;
+  syncer_dir_ = false;
+}
+
+CacheSyncer& CacheFiles::Syncer() {
+  // Only a key that has something to flush holds a second handle of the
+  // directory.
+  if (!syncer_dir_) {
+    syncer_.UseDirectory(dir_);
+    syncer_dir_ = true;
+  }
+  return syncer_;
+}
+
+void CacheFiles::HandFilling() {
+  if (handed_ || !filling_.is_open()) return;
+  Syncer().Began(filling_name_);
+  handed_ = true;
+}
+
+void CacheFiles::Wrote() {
+  if (sync_ms_ == 0) {
+    unsynced_ = true;
+    SyncFilling();
+  } else if (sync_ms_ > 0) {
+    HandFilling();
+    syncer_.Wrote();
+  }
+}
+
+void CacheFiles::DirectoryChanged() {
+  if (sync_ms_ == 0) dir_.Sync();
+  if (sync_ms_ > 0) Syncer().Removed();
+}
+
+void CacheFiles::RetrySync() {
+  if (sync_ms_ == 0 && filling_.is_open()) SyncFilling();
 }
 
 void CacheFiles::SyncFilling() {
@@ -366,13 +406,18 @@ bool CacheFiles::FinishFilling(bool disconnected) {
     // Nothing in it (its first write failed): it would only hold writes back.
     dir_.Remove(filling_name_);
     filling_.Close();
+    if (handed_) syncer_.Finished(std::string());
+    handed_ = false;
     unsynced_ = false;
     recent_ = false;
     return true;
   }
-  // On the device before it gets its name: a power loss must not leave a
-  // cache file of zeros or cut short.
+  // Flushed by this call, on the device before it gets its name; or by the
+  // syncer after the rename. A power loss between a rename and the flush
+  // can leave the file cut short or ending in zeros: the check replays its
+  // whole packets and sets the tail aside, as for a file in progress.
   SyncFilling();
+  if (sync_ms_ > 0) HandFilling();
   // A number already in use is never replaced: the next free one is taken.
   // The lock is held through the rename, until the file closes.
   bool renamed = false;
@@ -386,7 +431,9 @@ bool CacheFiles::FinishFilling(bool disconnected) {
     }
     if (!exists) break;
   }
-  if (renamed && sync_ms_ != kNeverSync) dir_.Sync();
+  if (renamed && sync_ms_ == 0) dir_.Sync();
+  if (handed_) syncer_.Finished(renamed ? CacheFileName(written) : filling_name_);
+  handed_ = false;
   if (renamed) {
     known_whole_[written] = filling_size_;
   } else {
@@ -444,9 +491,12 @@ void CacheFiles::PurgeToCap(uint32_t keep) {
     if (held.is_open() && held.TryLockExclusive() && held.StillLinked() && dir_.Remove(f.name)) {
       Forget(f);
       removed = true;
+      // Its last close frees its blocks: off the writer's way where its
+      // name is gone already.
+      if (platform::kDeletedNameGoesAtOnce) syncer_.Release(std::move(held));
     }
   }
-  if (removed) dir_.Sync();
+  if (removed) DirectoryChanged();
 }
 
 void CacheFiles::Forget(const CacheFile& file) {

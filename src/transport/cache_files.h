@@ -16,16 +16,16 @@
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
 // and the cache-file test from the streamed writes, the replay of one file
 // from the background thread), so one proxy never mixes replayed bytes with
-// any other traffic. Other proxies and processes may share the directory:
-// files appear whole (filled under a locked temporary name, synced, then
-// renamed without replacing; a temporary file whose writer died is taken
-// over by whoever lists the directory next), a number in use is never
-// overwritten, one
-// replayer at a time holds the directory's replay lock and sends its files in
-// number order, and the cap counts every replayable cache file in the
-// directory. The directory is opened once, never through a link, and used
-// only when it is the user's own and closed to others; only the user's own
-// private files in it are used.
+// any other traffic; only the flushes to the device run on a thread of their
+// own (CacheSyncer), through handles of their own. Other proxies and
+// processes may share the directory: files appear whole (filled under a
+// locked temporary name, then renamed without replacing; a temporary file
+// whose writer died is taken over by whoever lists the directory next), a
+// number in use is never overwritten, one replayer at a time holds the
+// directory's replay lock and sends its files in number order, and the cap
+// counts every replayable cache file in the directory. The directory is
+// opened once, never through a link, and used only when it is the user's own
+// and closed to others; only the user's own private files in it are used.
 #pragma once
 
 #include <chrono>
@@ -38,6 +38,7 @@
 
 #include "platform/files.h"
 #include "transport/cache_format.h"
+#include "transport/cache_syncer.h"
 
 namespace vorn {
 
@@ -47,9 +48,10 @@ inline constexpr uint64_t kBytesPerMiB = 1048576;
 // How long the cache-file test trusts its last look at the directory. Every
 // look is a system call, which would cost a small streamed write some 15%.
 inline constexpr std::chrono::milliseconds kRecheckInterval{10};
-// How long bytes written to the file being filled may stay in the page cache
+// How long bytes written to the cache files may stay in the page cache
 // before they are flushed to the device, unless the host or VORN_CACHE_SYNC
-// says otherwise. 0 flushes at every write, -1 never.
+// says otherwise. 0 flushes at every write (by the write itself), -1 never;
+// otherwise a thread of its own flushes (CacheSyncer).
 inline constexpr int32_t kDefaultCacheSyncMs = 1000;
 inline constexpr int32_t kNeverSync = -1;
 
@@ -88,26 +90,31 @@ class CacheFiles {
   // being filled, "<number>.cache.part", created 0600 and locked, which
   // stays open; a file that would pass kMaxCacheFileSize is finished first
   // and a new one begun. The bytes are flushed to the device as the sync
-  // interval says. False when they could not be written (the caller then
-  // keeps them; the file holds none of them).
+  // interval says: by this call at 0, else by the syncer, and this call
+  // waits only when the device falls behind the interval. False when they
+  // could not be written (the caller then keeps them; the file holds none
+  // of them).
   bool Append(const uint8_t* data, uint32_t size, bool disconnected);
   // Writes `size` bytes as a whole file of their own: Append, then
   // FinishFilling.
   bool Spill(const uint8_t* data, uint32_t size, bool disconnected);
-  // Finishes the file being filled, if any: flushed, renamed to
-  // "<number>.cache" under the next free number without replacing a file,
-  // and closed, so a replay can send it. Afterwards, when `disconnected` is
+  // Finishes the file being filled, if any: renamed to "<number>.cache"
+  // under the next free number without replacing a file, and closed, so a
+  // replay can send it; flushed (first, at a sync interval of 0; else by the
+  // syncer's next pass), and the directory after it. Afterwards, when `disconnected` is
   // set and the cache files in the directory (of every proxy) reach the cap,
   // the oldest other than the new one are deleted until they are under it.
   // False when it could not be renamed (it then stays behind as a file in
   // progress, which the next listing takes over).
   bool FinishFilling(bool disconnected);
-  // Flushes the file being filled when bytes in it are due to be on the
-  // device within `slack` (the background pass looks ahead to its next
-  // pass).
-  void SyncIfDue(std::chrono::milliseconds slack);
+  // At a sync interval of 0: tries again a flush of the file being filled
+  // that failed (the background pass calls it).
+  void RetrySync();
   // How long written bytes may wait for a flush: 0 every write, -1 never.
-  void set_sync_interval(int32_t ms) { sync_ms_ = ms; }
+  void set_sync_interval(int32_t ms);
+  // Flushes everything handed to the syncer and ends its thread: at stop,
+  // after the file being filled was finished.
+  void StopSyncing();
   int32_t sync_interval() const { return sync_ms_; }
   bool filling() const { return filling_.is_open(); }
   uint32_t filling_size() const { return filling_size_; }
@@ -148,6 +155,8 @@ class CacheFiles {
   // How often the directory has been listed: lets tests and benchmarks see
   // that the cache-file test does not list it on every write.
   uint64_t listings() const { return listings_; }
+  // Lets tests see what the syncer has flushed.
+  const CacheSyncer& syncer() const { return syncer_; }
 
  private:
   // Why a listed entry is passed over; each kind is reported once with a count.
@@ -178,8 +187,17 @@ class CacheFiles {
   platform::File CreateLockedPart(uint32_t number, std::string* name);
   // Begins a new file being filled under the next free number.
   bool StartFilling();
-  // Flushes the file being filled (unless syncing is off).
+  // Flushes the file being filled now (unless syncing is off).
   void SyncFilling();
+  // The syncer, given a handle of the directory as it is open now.
+  CacheSyncer& Syncer();
+  // Tells the syncer about the file being filled, if not yet (the sync
+  // interval may have been 0 or -1 when it was begun).
+  void HandFilling();
+  // Bytes were written to the file being filled, or entries of the
+  // directory changed: flushed as the sync interval says.
+  void Wrote();
+  void DirectoryChanged();
   // Makes sure every listed file can be replayed (checking the ones not
   // known yet), then deletes the oldest, all but `keep`, until the
   // directory is under the cap.
@@ -231,14 +249,19 @@ class CacheFiles {
   bool reported_skip_[kSkipKinds] = {};
 
   // The file being filled: open and locked from its first byte until it is
-  // finished; its name and size. `unsynced_since_` is when the first byte
-  // not yet flushed to the device was written.
+  // finished; its name and size. `unsynced_` is set while a flush of it by
+  // this object (interval 0) failed; `handed_` while the syncer knows it.
   platform::File filling_;
   std::string filling_name_;
   uint32_t filling_size_ = 0;
   bool unsynced_ = false;
-  std::chrono::steady_clock::time_point unsynced_since_;
+  bool handed_ = false;
+  // The syncer holds a handle of the directory as it is open now.
+  bool syncer_dir_ = false;
   int32_t sync_ms_ = kDefaultCacheSyncMs;
+  // Last: its thread ends before anything above goes (it uses handles of
+  // its own).
+  CacheSyncer syncer_;
 };
 
 }  // namespace vorn

@@ -312,7 +312,7 @@ bool Proxy::BackgroundPass(bool wait) {
   return Locked(
       [&] {
         link_.mu().AssertHeld();
-        stream_.Tend(link_, std::chrono::milliseconds(kBackgroundPauseMs));
+        stream_.Tend(link_);
       },
       wait);
 }

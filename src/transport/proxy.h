@@ -2,7 +2,9 @@
 // the server (Link: socket, framer, request buffer, reply loops and the lock
 // they are used under), its stream of streamed writes (Stream: send buffer,
 // confirmations, cache files), the stored login, and its life: start, stop,
-// dispose, and two background threads (reconnect; the background pass).
+// dispose, and two background threads (reconnect; the background pass). A
+// third, the cache files' syncer (CacheSyncer), runs while files are being
+// written and is ended by the stream's finish.
 //
 // Operations reach the connection through Transact, which holds the link's
 // lock and hands them the Link; streamed writes through Write and Put, which

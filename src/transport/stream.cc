@@ -40,11 +40,15 @@ void Stream::Finish(Link& link) {
     }
   }
   if (use_cache_) cache_.FinishFilling(!link.ready());
+  // Everything kept is on the device before the stop returns, and the
+  // syncer's thread is gone.
+  cache_.StopSyncing();
 }
 
 void Stream::End(Link&) {
   send_.Unmap();
   confirming_ = false;
+  cache_.StopSyncing();
 }
 
 // ---- The writes ------------------------------------------------------------
@@ -324,7 +328,7 @@ int Stream::TakeConfirmation(Link& link, bool wait) {
 
 // ---- The background pass ------------------------------------------------------
 
-void Stream::Tend(Link& link, std::chrono::milliseconds next_pass) {
+void Stream::Tend(Link& link) {
   const bool quiet = deliveries_ == deliveries_seen_;
   deliveries_seen_ = deliveries_;
   TakeConfirmation(link, false);
@@ -336,9 +340,9 @@ void Stream::Tend(Link& link, std::chrono::milliseconds next_pass) {
       send_.UnconfirmedBefore(seen)) {
     AskConfirmation(link);
   }
-  // Bytes in the file being filled reach the device within the flush
-  // interval also when the writes have stopped.
-  if (use_cache_) cache_.SyncIfDue(next_pass);
+  // A flush of the file being filled that failed is tried again also when
+  // the writes have stopped (the syncer sees to its own).
+  if (use_cache_) cache_.RetrySync();
   if (!quiet) return;
   send_.ReleaseIdle();
   // The answers' buffer too: nothing is being read under the lock.

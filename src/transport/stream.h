@@ -30,7 +30,6 @@
 // been quiet for a pass.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -125,10 +124,10 @@ class Stream {
   // --- The background pass. ---
 
   // Writes that waited for a connection leave, a due confirmation is asked
-  // for, bytes in the file being filled that would wait past their flush
-  // interval before `next_pass` are flushed, and the pages of a buffer that
-  // has drained and stayed quiet since the last pass are given back.
-  void Tend(Link& link, std::chrono::milliseconds next_pass) REQUIRES(link.mu());
+  // for, a failed flush of the file being filled is tried again, and the
+  // pages of a buffer that has drained and stayed quiet since the last pass
+  // are given back.
+  void Tend(Link& link) REQUIRES(link.mu());
   // The replay turn of the cache directory (one replayer at a time, so its
   // files go in number order): first the file being filled gets its name
   // when the link is ready (it holds the newest writes kept, which leave

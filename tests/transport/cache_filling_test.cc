@@ -131,7 +131,7 @@ TEST(CacheFilling, EverySyncIntervalKeepsTheBytesInTheFile) {
     cache.set_sync_interval(ms);
     cache.StartupScan();
     ASSERT_TRUE(Append(cache, "one"));
-    cache.SyncIfDue(std::chrono::milliseconds(300));
+    cache.RetrySync();
     ASSERT_TRUE(Append(cache, "two"));
     ASSERT_TRUE(cache.FinishFilling(false));
     EXPECT_EQ(Files(dir.path()), (Listing{{"7.cache", "onetwo"}})) << ms;

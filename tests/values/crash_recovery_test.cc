@@ -33,8 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kSeeds[] = {7, 19, 23, 42, 101, 977};
-// The kill comes this long at most after the first write was answered.
+// The kill comes at a random moment this long at most after the first write
+// was answered, and before the writer has been answered for more than a
+// random number of values up to kMaxValuesBeforeKill (some 20 files): a
+// writer on the page cache is fast, and the server keeps every value of
+// every round in memory.
 constexpr int kMaxKillDelayMs = 300;
+constexpr uint64_t kMaxValuesBeforeKill = 1500000;
 
 // What the writer reported before it died.
 struct Reports {
@@ -137,7 +142,9 @@ TEST(CrashRecovery, EveryValueAnsweredBeforeTheWriterWasKilledArrives) {
     Reports reports;
     std::thread reader([&] { ReadReports(writer, &reports); });
     EXPECT_TRUE(WaitUntil([&] { return reports.kept > 0 || reports.refused > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % kMaxKillDelayMs));
+    const std::chrono::milliseconds delay(random() % kMaxKillDelayMs);
+    const uint64_t enough = 1 + random() % kMaxValuesBeforeKill;
+    WaitUntil([&] { return reports.kept >= enough; }, delay);
     writer.Kill();
     reader.join();
     EXPECT_EQ(reports.refused.load(), 0);
