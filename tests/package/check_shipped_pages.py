@@ -44,7 +44,11 @@ def references(page):
 
 def resolves(root, page, target, relative):
     # A Markdown link is relative to its page; a path in the text names a
-    # place in the archive, as the reader sees it from its top folder.
+    # place in the archive, as the reader sees it from its top folder; a
+    # bare file name is one of the archive's files.
+    target = target.rstrip(".,;:")
+    if not relative and "/" not in target:
+        return any(p.name == target for p in root.rglob(target))
     places = [page.parent / target] if relative else [root / target, page.parent / target]
     return any(p.exists() and root.resolve() in p.resolve().parents for p in places)
 
