@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Linux archive and the Debian packages as a user meets them, made from a
 # built Linux build folder:
+#   both made with only the programs of the packages scripts/package installs
+#   on PATH (and that list holds no test tool);
 #   the tarball, unpacked into a folder of another name: it carries README.md,
 #   LICENSE and the docs, its vornctl talks to its vorn-devserver, and a C
 #   program builds through its pkg-config file (found by PKG_CONFIG_PATH
@@ -42,7 +44,15 @@ stop_devserver() {
 }
 
 # --- the tarball --------------------------------------------------------
-tarball=$("$src/packaging/make_linux_tarball.sh" "$build" "$work/dist")
+# scripts/package installs the build and packaging tools and nothing of the
+# tests; the packaging steps run with only those on PATH.
+test_tools=$(scripts_deps_list=$("$src/scripts/deps.sh" --list package) &&
+  grep -xE 'clang.*|lib(gtest|gmock|benchmark|fuzzer).*|googletest|ccache|fpc|lintian|wine.*|python3-(pytest|numpy|pandas)|valgrind' \
+    <<<"$scripts_deps_list" || true)
+[ -z "$test_tools" ] || fail "scripts/package would install test tools: $test_tools"
+packaging_step() { "$src/tests/package/with_package_tools.sh" "$work" "$@"; }
+
+tarball=$(packaging_step "$src/packaging/make_linux_tarball.sh" "$build" "$work/dist")
 [ "$(basename "$tarball")" = "VornProxyApi-$version-linux-x86_64.tar.gz" ] ||
   fail "archive named $(basename "$tarball")"
 mkdir "$work/anywhere"
@@ -69,7 +79,8 @@ stop_devserver
 
 # --- the Debian packages ------------------------------------------------
 arch=$(dpkg --print-architecture)
-mapfile -t debs < <("$src/packaging/make_deb.sh" "$build" "$work/dist")
+packaging_step "$src/packaging/make_deb.sh" "$build" "$work/dist" >"$work/debs"
+mapfile -t debs <"$work/debs"
 runtime=$work/dist/libvornproxyapi1_${version}_$arch.deb
 dev=$work/dist/libvornproxyapi-dev_${version}_$arch.deb
 tools=$work/dist/vornproxyapi-tools_${version}_$arch.deb

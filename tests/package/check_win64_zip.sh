@@ -24,7 +24,8 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 winpath() { echo "Z:${1//\//\\}"; }
 
-zip=$("$src/packaging/make_win64_zip.sh" "$build" "$work/dist")
+# Made with only the programs of the packages scripts/package installs.
+zip=$("$src/tests/package/with_package_tools.sh" "$work" "$src/packaging/make_win64_zip.sh" "$build" "$work/dist")
 [ "$(basename "$zip")" = "VornProxyApi-$version-win64.zip" ] || fail "archive named $(basename "$zip")"
 root=$work/unpacked
 mkdir "$root"
