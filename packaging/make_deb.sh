@@ -123,6 +123,9 @@ control() {  # package, section, depends, description (first line: synopsis)
     echo "Priority: optional"
     echo "Description: $description"
   } >"$root/DEBIAN/control"
+  # The install copies some files with the permissions of their sources,
+  # which a checkout may have made group-writable.
+  chmod -R go-w "$root"
   (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
   chmod 0644 "$root"/DEBIAN/*
   dpkg-deb --root-owner-group -Zxz --build "$root" "$out/${package}_${version}_$arch.deb" >/dev/null

@@ -35,5 +35,8 @@ LIBRARY = os.path.normpath(os.path.join(os.path.dirname(__file__), "$relative"))
 PY
 done
 
+# The install copies some files with the permissions of their sources,
+# which a checkout may have made group-writable.
+chmod -R go-w "$root"
 tar --owner=0 --group=0 --numeric-owner --sort=name -czf "$out/$name.tar.gz" -C "$stage" "$name"
 echo "$out/$name.tar.gz"

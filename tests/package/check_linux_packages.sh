@@ -8,8 +8,8 @@
 #   program builds through its pkg-config file (found by PKG_CONFIG_PATH
 #   alone) and runs;
 #   the .deb files: each holds what its part of the shared-library split
-#   owns and depends on the right packages, lintian reports no error and none
-#   of the tags the split and the manual pages put right, and the three
+#   owns and depends on the right packages, lintian reports no error and no
+#   warning (its notes are printed), and the three
 #   unpacked into one scratch root work together: the tools run with the
 #   runtime package's library, the manual pages read, and a C program builds
 #   through the -dev package's pkg-config file (the machine's own system is
@@ -125,11 +125,7 @@ grep -q 'ldconfig' <<<"$(dpkg-deb --info "$runtime" triggers)" || fail "no ldcon
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
 lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
-! grep -q '^E:' "$work/lintian.log" || fail "lintian reports errors"
-for tag in package-name-doesnt-match-sonames no-manual-page link-to-shared-library-in-wrong-package \
-           pkg-config-unavailable-for-cross-compilation; do
-  ! grep -q " $tag\b" "$work/lintian.log" || fail "lintian: $tag"
-done
+! grep -q '^[EW]:' "$work/lintian.log" || fail "lintian reports errors or warnings"
 
 # The three unpacked into one root work together.
 root=$work/root
