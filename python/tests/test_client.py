@@ -271,6 +271,13 @@ def test_errors_name_the_server_and_user_and_say_why():
     assert "refused" in info.value.cause
 
 
+def _until_connected(client):
+    deadline = time.monotonic() + 10
+    while not client.connected:
+        assert time.monotonic() < deadline, "the library did not reconnect"
+        time.sleep(0.01)
+
+
 def _default_routing():
     vornproxy.set_log_handler(vornproxy._library._to_logging)
 
@@ -289,14 +296,14 @@ def test_an_error_carries_the_cause_of_its_own_call(vorn_devserver, handler):
             vorn_devserver.release_stall()
             assert info.value.code == -1002
             assert info.value.cause == timed_out
-            vorn_devserver.wait("ConnectionsAccepted", 2)  # reconnected in the background
+            _until_connected(c)  # reconnected in the background
             # The next failure has a cause of its own, never the timeout's.
             vorn_devserver.drop_after(0)
             with pytest.raises(VornError) as info:
                 c.performance()
             assert info.value.code == -1002
             assert info.value.cause == "the connection to the server was lost"
-            vorn_devserver.wait("ConnectionsAccepted", 3)
+            _until_connected(c)
             # A failure without an account of its own has no cause.
             vorn_devserver.answer_next(-21)
             with pytest.raises(VornError) as info:
