@@ -445,6 +445,41 @@ def test_messages_go_to_logging_from_import(vorn_devserver, setup, env, stderr_h
         assert stderr_has in done.stderr
 
 
+# A host whose cache directory others may write: the server goes away and
+# the writes fill the memory. Prints the refusal's code and cause.
+CACHE_SCRIPT = """
+import sys
+import numpy as np
+import vornproxy
+from vornproxy.testing import DevServer
+server = DevServer()
+c = vornproxy.Client("127.0.0.1", server.port, cache_dir=sys.argv[1])
+server.stop()
+try:
+    for _ in range(100):
+        c.write("P", 1714521600 + np.arange(65535), np.zeros(65535))
+except vornproxy.VornError as e:
+    print(e.code)
+    print(e.cause)
+"""
+
+
+def test_a_refused_cache_directory_says_why_to_the_caller_and_as_a_warning(tmp_path):
+    cache = tmp_path / "cache"
+    cache.mkdir()
+    cache.chmod(0o777)
+    done = subprocess.run([sys.executable, "-c", CACHE_SCRIPT, str(cache)], capture_output=True,
+                          text=True, timeout=120, env=_environment())
+    assert done.returncode == 0, done.stderr
+    code, cause = done.stdout.splitlines()
+    assert code == "-1010"
+    assert cause.startswith(f"cache directory {cache} is writable by group or others: not used")
+    assert cause.endswith("to use it, let only its owner write to it (chmod go-w on it)")
+    # Shown without any logging set up: a warning, once.
+    assert done.stderr.count(f"cache directory {cache} is writable by group or others") == 1
+    assert os.listdir(cache) == []
+
+
 def test_a_bad_vorn_lib_names_the_path(tmp_path):
     missing = str(tmp_path / "nowhere" / "libVornProxyApi.so.1")
     done = subprocess.run([sys.executable, "-c", "import vornproxy; vornproxy.library()"],
@@ -465,6 +500,16 @@ def test_a_bad_vorn_lib_names_the_path(tmp_path):
     (lambda c: c.history("P", T0, T0 + 9, kind="vector"), ValueError),
     (lambda c: c.history("P", T0, T0 + 9, mode="stat", interval=5, kind="string"), ValueError),
     (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval=0), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval=1.5), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval="soon"), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval="500ms"), ValueError),
+    (lambda c: c.write("", [T0], [1.0]), ValueError),  # names no point: the server drops it
+    (lambda c: c.read(["P", ""]), ValueError),
+    (lambda c: c.write(None, [T0], [1.0]), TypeError),
+    (lambda c: c.write_strings("S", [T0, T0 + 1], [5, 300]), TypeError),  # not texts
+    (lambda c: c.write_strings("S", [T0], [None]), TypeError),
+    (lambda c: c.write_strings("S", [T0], ["on\0off"]), ValueError),  # would be cut at the NUL
+    (lambda c: c.write_strings("S", [T0], [b"on\0"]), ValueError),
 ])
 def test_bad_arguments_are_refused_before_the_library_is_called(vorn_devserver, vorn_client,
                                                                call, error):
@@ -494,6 +539,51 @@ def test_a_name_with_nul_is_refused_not_cut(vorn_devserver, vorn_client, call):
         call(vorn_client)
     assert vorn_client.history("TARGET", T0, T0)["value"].tolist() == [1.0]
     assert vorn_client.points()["name"].tolist() == ["TARGET"]
+
+
+@pytest.mark.parametrize("port, error", [
+    (70000, ValueError),  # would wrap to 4464
+    (65536, ValueError),
+    (0, ValueError),
+    (-1, ValueError),
+    ("5000", TypeError),
+    (5000.0, TypeError),
+    (True, TypeError),
+])
+def test_ports_outside_1_to_65535_are_refused(vorn_devserver, port, error):
+    with pytest.raises(error, match="port"):
+        Client(vorn_devserver.host, port)
+    assert "ConnectionsAccepted" not in vorn_devserver.counters() or \
+        vorn_devserver.counters()["ConnectionsAccepted"] == 0
+
+
+def test_a_cache_dir_with_nul_is_refused_not_cut(vorn_devserver, tmp_path):
+    with pytest.raises(ValueError, match="cache_dir contains a NUL"):
+        Client(vorn_devserver.host, vorn_devserver.port, cache_dir=f"{tmp_path}\0/elsewhere")
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("interval, samples", [
+    (3600, 3),
+    (3600.0, 3),
+    (np.int32(3600), 3),
+    (dt.timedelta(hours=1), 3),
+    (np.timedelta64(60, "m"), 3),
+    (pd.Timedelta("1h"), 3),
+    ("1h", 3),
+    ("60min", 3),
+    ("PT30M", 5),
+])
+def test_intervals_take_the_documented_forms(vorn_client, interval, samples):
+    vorn_client.write("I", [T0], [1.0])
+    got = vorn_client.history("I", T0, T0 + 7200, mode="snap", interval=interval)
+    assert len(got) == samples
+
+
+def test_history_keeps_8_significant_digits(vorn_client):
+    vorn_client.write("D", [T0, T0 + 1], [123456.789012345, 0.000123456789])
+    assert vorn_client.history("D", T0, T0 + 1)["value"].tolist() == [123456.79, 0.00012345679]
+    assert vorn_client.read("D")["value"].tolist() == [0.000123456789]
 
 
 def test_login_texts_with_nul_are_refused_without_showing_them():

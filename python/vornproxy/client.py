@@ -168,16 +168,15 @@ def _interval_seconds(interval):
     """An interval as whole seconds, at least one."""
     if isinstance(interval, (bool, np.bool_)):
         raise TypeError(f"interval: {interval!r} is not an interval; give {_INTERVAL_FORMS}")
-    if isinstance(interval, (int, np.integer)):
-        seconds_ = float(interval)
-    elif isinstance(interval, (float, np.floating)):
-        seconds_ = float(interval)
-    elif isinstance(interval, (str, np.timedelta64)) or hasattr(interval, "total_seconds"):
+    # numpy's timedelta64 is also one of its integers: asked first.
+    if isinstance(interval, (str, np.timedelta64)) or hasattr(interval, "total_seconds"):
         try:
             seconds_ = pd.Timedelta(interval).total_seconds()
         except (ValueError, TypeError):
             raise ValueError(f"interval: {interval!r} is not an interval; give "
                              f"{_INTERVAL_FORMS}") from None
+    elif isinstance(interval, (int, np.integer, float, np.floating)):
+        seconds_ = float(interval)
     else:
         raise TypeError(f"interval: {interval!r} is not an interval; give {_INTERVAL_FORMS}")
     if not math.isfinite(seconds_) or seconds_ < 1 or seconds_ != int(seconds_):
