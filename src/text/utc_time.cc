@@ -57,9 +57,10 @@ bool ZoneOffset(std::string_view zone, int64_t* seconds) {
   if (zone.empty() || zone == "Z") return true;
   if (zone[0] != '+' && zone[0] != '-') return false;
   int h = 0, m = 0;
-  const bool ok = Digits(zone, 1, 2, &h) &&
-                  (zone.size() == 3 || (zone.size() == 6 && zone[3] == ':' && Digits(zone, 4, 2, &m)) ||
-                   (zone.size() == 5 && Digits(zone, 3, 2, &m)));
+  const bool ok =
+      Digits(zone, 1, 2, &h) &&
+      (zone.size() == 3 || (zone.size() == 6 && zone[3] == ':' && Digits(zone, 4, 2, &m)) ||
+       (zone.size() == 5 && Digits(zone, 3, 2, &m)));
   if (!ok || h > 23 || m > 59) return false;
   *seconds = (zone[0] == '-' ? -1 : 1) * (h * 3600 + m * 60);
   return true;

@@ -151,9 +151,10 @@ int Stream::NotKept(uint32_t values) {
   } else if (!cache_.refusal().empty()) {
     NoteFailure("%s", cache_.refusal().c_str());
   } else {
-    NoteFailure("cache directory %s: no cache file could be written there (a full device, or "
-                "a failed write)",
-                cache_.dir().c_str());
+    NoteFailure(
+        "cache directory %s: no cache file could be written there (a full device, or "
+        "a failed write)",
+        cache_.dir().c_str());
   }
   return VORN_E_NOT_KEPT;
 }

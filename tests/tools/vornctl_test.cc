@@ -159,8 +159,9 @@ TEST_F(VornctlTest, BadInputIsAUsageErrorNamingTheLine) {
   } cases[] = {
       {"a,1,2\nb,1\n", "line 2: expected name,time,value[,status]"},
       {"# header\n\na,1,2\nb,1,x\n", "line 4: bad number"},
-      {"a,yesterday,2\n", "line 1: bad time \"yesterday\" (give seconds since 1970 UTC, or "
-                           "YYYY-MM-DD[THH:MM[:SS]] with an optional zone"},
+      {"a,yesterday,2\n",
+       "line 1: bad time \"yesterday\" (give seconds since 1970 UTC, or "
+       "YYYY-MM-DD[THH:MM[:SS]] with an optional zone"},
       {"a,01/05/2024,2\n", "line 1: bad time \"01/05/2024\" (give"},
       {"a,2026-01-01T00:00:00+24:00,2\n", "line 1: bad time"},
       {"a,1,two\n", "line 1: bad number"},
@@ -386,9 +387,12 @@ TEST_F(HistoryTest, StatisticsAsCsvAndAsJsonLines) {
 
 TEST_F(VornctlTest, TimesTakeAZoneOrAnOffsetFromUtc) {
   // Each form names 2026-01-01T00:00:00Z.
-  const char* forms[] = {"1767225600",          "2026-01-01",
-                         "2026-01-01T00:00Z",   "2026-01-01T00:00:00+00:00",
-                         "2026-01-01 02:00:00+02:00", "2025-12-31T19:00:00-0500",
+  const char* forms[] = {"1767225600",
+                         "2026-01-01",
+                         "2026-01-01T00:00Z",
+                         "2026-01-01T00:00:00+00:00",
+                         "2026-01-01 02:00:00+02:00",
+                         "2025-12-31T19:00:00-0500",
                          "2026-01-01T01:00:00+01"};
   for (const char* form : forms) {
     ASSERT_EQ(Ctl({"write", "o", "1", "--time", form}).status, 0) << form;
