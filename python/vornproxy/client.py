@@ -196,7 +196,8 @@ class Client:
     Client(host, port, user=None, password=None, cache_dir=None, cache_cap_mb=100,
            encoding="utf-8", timeout=None)
 
-    Connects at once and, with a user, logs in; the password defaults to the
+    Connects at once (port 1 to 65535; others are refused, not wrapped)
+    and, with a user, logs in; the password defaults to the
     environment variable VORN_PASSWORD, and a user with neither is refused
     before anything is sent. With cache_dir, writes that cannot be delivered
     are kept in cache files there (at most cache_cap_mb MiB) and replayed once
