@@ -219,6 +219,7 @@ Public Declare PtrSafe Function ISMxUniversalConnected Lib "VornProxyApi.dll" (B
 Public Declare PtrSafe Function VornResultText Lib "VornProxyApi.dll" (ByVal code As Long) As LongPtr
 Public Declare PtrSafe Function VornVersion Lib "VornProxyApi.dll" () As LongPtr
 Public Declare PtrSafe Sub VornSetLogHandler Lib "VornProxyApi.dll" (ByVal handler As LongPtr, ByVal context As LongPtr)
+Public Declare PtrSafe Function VornLastErrorText Lib "VornProxyApi.dll" () As LongPtr
 Public Declare PtrSafe Function VornSetCacheSync Lib "VornProxyApi.dll" (ByVal key As Long, ByVal intervalMs As Long) As Long
 Public Declare PtrSafe Function VornGetStatistics Lib "VornProxyApi.dll" (ByVal key As Long, ByVal json As String, ByVal size As Long) As Long
 Public Declare PtrSafe Function VornSetTimeouts Lib "VornProxyApi.dll" (ByVal key As Long, ByVal connectMs As Long, ByVal answerMs As Long) As Long
