@@ -49,31 +49,6 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// A file whose bytes stop inside a packet: the process or the machine died
-// while it was written.
-bool IsCut(const char* fault) {
-  // Compared as texts: two uses of one literal need not share an address.
-  return std::strcmp(fault, CachePacketCheck::kCutInBody) == 0 ||
-         std::strcmp(fault, CachePacketCheck::kCutInHeader) == 0;
-}
-
-// A packet without the protocol mark where a packet should start.
-bool IsUnmarked(const char* fault) { return std::strcmp(fault, CachePacketCheck::kNoMark) == 0; }
-
-// True when everything from `from` to the end of the file is zero bytes: a
-// file whose size reached the disk before its last bytes did.
-bool ZerosFrom(platform::File& in, uint64_t from, uint8_t* chunk, uint32_t chunk_size) {
-  if (!in.Seek(from)) return false;
-  for (;;) {
-    long n = in.Read(chunk, chunk_size);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (long i = 0; i < n; ++i) {
-      if (chunk[i] != 0) return false;
-    }
-  }
-}
-
 const char* const kSkipText[] = {
     "belong to another user: left alone",       "are not regular files (links, pipes): left alone",
     "are open to group or others: set aside",   "have more than one name (hard links): set aside",
@@ -414,8 +389,9 @@ bool CacheFiles::FinishFilling(bool disconnected) {
   }
   // Flushed by this call, on the device before it gets its name; or by the
   // syncer after the rename. A power loss between a rename and the flush
-  // can leave the file cut short or ending in zeros: the check replays its
-  // whole packets and sets the tail aside, as for a file in progress.
+  // can leave the file cut short or ending in zeros or junk: the check
+  // replays its whole packets and sets the tail aside, as for a file in
+  // progress.
   SyncFilling();
   if (sync_ms_ > 0) HandFilling();
   // A number already in use is never replaced: the next free one is taken.
@@ -562,11 +538,13 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
     if (n == 0 || !check.Feed(chunk, static_cast<uint64_t>(n))) break;
   }
   bool whole = check.Finish();
-  // Cut short: the whole packets before the cut stay, the tail goes aside.
+  // A file is only ever appended to, so the whole packets before its first
+  // bad byte are exactly what was written there, flushed ones included: they
+  // stay. Whatever follows (a torn packet, zeros, junk of a write the power
+  // cut, even packets again after a hole) goes aside unsent: nothing tells
+  // where a packet would begin after a bad byte.
   if (!whole && check.good_bytes() > 0 &&
-      (IsCut(check.fault()) ||
-       (IsUnmarked(check.fault()) && ZerosFrom(in, check.good_bytes(), chunk, chunk_size))) &&
-      SetAsideTornTail(in, file, check.good_bytes(), chunk, chunk_size)) {
+      SetAsideTail(in, file, check.good_bytes(), check.fault(), chunk, chunk_size)) {
     whole = true;
   }
   if (whole && in.Rewind()) {
@@ -587,8 +565,8 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
   return in;
 }
 
-bool CacheFiles::SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole,
-                                  uint8_t* chunk, uint32_t chunk_size) {
+bool CacheFiles::SetAsideTail(platform::File& in, CacheFile* file, uint64_t whole,
+                              const char* fault, uint8_t* chunk, uint32_t chunk_size) {
   std::string aside;
   platform::File tail = CreateAside(*file, &aside);
   uint64_t size = 0;
@@ -606,10 +584,11 @@ bool CacheFiles::SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t 
   }
   dir_.Sync();
   LogMessage(
-      "cache file %s ends inside a packet: its first %llu bytes (whole packets) are replayed, the "
-      "torn tail of %llu bytes is set aside as %s\n",
-      dir_.PathOf(file->name).c_str(), static_cast<unsigned long long>(whole),
-      static_cast<unsigned long long>(size - whole), dir_.PathOf(aside).c_str());
+      "cache file %s is whole packets of streamed writes up to byte %llu only (then %s): those "
+      "%llu bytes are kept and replayed, the %llu bytes after them are set aside as %s\n",
+      dir_.PathOf(file->name).c_str(), static_cast<unsigned long long>(whole), fault,
+      static_cast<unsigned long long>(whole), static_cast<unsigned long long>(size - whole),
+      dir_.PathOf(aside).c_str());
   bytes_cached_ -= std::min(bytes_cached_, file->size - std::min(file->size, whole));
   file->size = whole;
   return true;

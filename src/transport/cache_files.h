@@ -8,9 +8,10 @@
 // ("1718000000.cache"); numbers count up from the proxy's construction time.
 // Files are ordered by their number (as an unsigned 32-bit value), never by
 // directory order. What cannot be replayed is never sent: it is renamed aside
-// to "<number>.cache.bad" and reported through the library log; a file cut
-// short inside a packet keeps its whole packets and only the torn tail goes
-// aside. docs/cache_files.md describes the whole design.
+// to "<number>.cache.bad" and reported through the library log; a file
+// whose bytes stop being whole packets (cut short, zeros or junk where the
+// power went) keeps the whole packets before its first bad byte and only
+// the rest goes aside. docs/cache_files.md describes the whole design.
 //
 // A file store only: it lists, spills, opens for replay, marks delivered and
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
@@ -137,8 +138,9 @@ class CacheFiles {
 
   // Opens a listed file for replay, locked, and checks that it is whole
   // packets of streamed writes, reading it through `chunk`; the file is left
-  // at its first byte. A file cut short inside a packet keeps its whole
-  // packets: the torn tail is set aside and file->size becomes theirs. Not
+  // at its first byte. A file whose bytes stop being whole packets keeps
+  // the whole packets before its first bad byte: the rest is set aside and
+  // file->size becomes theirs. Not
   // open when it is gone, when it failed a check (it is then set aside), or
   // when it must be waited for (*wait set: it cannot be opened or locked
   // now; the files after it must wait too).
@@ -206,10 +208,10 @@ class CacheFiles {
   platform::File OpenLocked(CacheFile* file, Opened* opened);
   // Opens a file locked and checks it; see OpenForReplay.
   platform::File OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, Opened* opened);
-  // Moves the bytes after `whole` (the whole packets) to a file set aside
-  // and cuts the file there. False when that cannot be done.
-  bool SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole, uint8_t* chunk,
-                        uint32_t chunk_size);
+  // Moves the bytes after `whole` (the whole packets before `fault`) to a
+  // file set aside and cuts the file there. False when that cannot be done.
+  bool SetAsideTail(platform::File& in, CacheFile* file, uint64_t whole, const char* fault,
+                    uint8_t* chunk, uint32_t chunk_size);
   // Renames a file to "<name>.bad" (or "<name>.bad.<k>" when that is taken);
   // one that cannot be renamed is left alone by this object from then on.
   // The name given, or empty.

@@ -602,23 +602,53 @@ TEST(CacheFiles, AFileCutAtAnyByteReplaysTheWholePacketsBeforeTheCut) {
   }
 }
 
-TEST(CacheFiles, AZeroFilledTailIsTornToo) {
-  // A machine that lost power can leave a file whose size reached the disk
-  // before its last bytes did: zeros after the whole packets.
-  TempDir dir;
-  std::vector<uint8_t> packet = StreamedPacket(20);
-  std::string bytes = std::string(packet.begin(), packet.end()) + std::string(100, '\0');
-  WriteFile(CacheFilePath(dir.path(), 3), bytes);
-  CacheFiles cache(dir.path(), 100, 1);
-  cache.StartupScan();
-  std::vector<CacheFile> files = cache.ListAndRecount();
-  ASSERT_EQ(files.size(), 1u);
-  uint8_t chunk[64];
-  bool wait = false;
-  platform::File in = cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait);
-  ASSERT_TRUE(in.is_open());
-  EXPECT_EQ(in.Read(chunk, sizeof chunk), static_cast<long>(packet.size()));
-  EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), 3) + ".bad"), std::string(100, '\0'));
+TEST(CacheFiles, WholePacketsBeforeTheFirstBadByteReplayAndTheRestGoesAside) {
+  // Where the power went, a file can end in zeros (its size reached the disk
+  // before its last bytes did) or in junk (a write in flight), and a hole can
+  // even be followed by packets again. The packets before the first bad
+  // byte are what the library wrote; everything from it on goes aside.
+  std::vector<uint8_t> first = StreamedPacket(20);
+  std::vector<uint8_t> second = StreamedPacket(3);
+  std::vector<uint8_t> unmarked = StreamedPacket(3);
+  unmarked[1] = 0;
+  std::vector<uint8_t> request = MakePacket(0x47, 1, 0, 0, {}, 1);
+  std::vector<uint8_t> junk(622);
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 131 + 7);
+  junk[1] = 0x4E;  // a mark by chance: junk can look like a header
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> rest;
+  } cases[] = {
+      {"zeros", std::vector<uint8_t>(100, 0)},
+      {"junk", junk},
+      {"zeros, then packets again", Concat({std::vector<uint8_t>(4096, 0), second, second})},
+      {"a packet without the mark, then packets", Concat({unmarked, second})},
+      {"a request, then packets", Concat({request, second})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::vector<uint8_t> kept = Concat({first, second});
+    const std::vector<uint8_t> all = Concat({kept, c.rest});
+    WriteFile(CacheFilePath(dir.path(), 3), std::string(all.begin(), all.end()));
+    CacheFiles cache(dir.path(), 100, 1);
+    cache.StartupScan();
+    std::vector<CacheFile> files = cache.ListAndRecount();
+    ASSERT_EQ(files.size(), 1u);
+    uint8_t chunk[64];
+    bool wait = false;
+    platform::File in = cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait);
+    ASSERT_TRUE(in.is_open());
+    std::string replayed;
+    for (long n; (n = in.Read(chunk, sizeof chunk)) > 0;) {
+      replayed.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
+    }
+    EXPECT_EQ(replayed, std::string(kept.begin(), kept.end()));
+    EXPECT_EQ(files[0].size, kept.size());
+    EXPECT_EQ(cache.bytes_cached(), kept.size());
+    EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), 3) + ".bad"),
+              std::string(c.rest.begin(), c.rest.end()));
+  }
 }
 
 }  // namespace
