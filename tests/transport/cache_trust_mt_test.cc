@@ -149,9 +149,9 @@ TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent
     WriteBytes(dir.File("3.cache"), Values("p", 3, 3));
     uint32_t key = ConnectCaching(dir.path(), server->port());
     ASSERT_TRUE(WaitUntil([&] { return NoCacheFileLeft(dir.path()); }));
-    EXPECT_EQ(ReadBytes(dir.File("2.cache.bad")),
-              std::vector<uint8_t>(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.sent),
-                                   c.bytes.end()))
+    EXPECT_EQ(
+        ReadBytes(dir.File("2.cache.bad")),
+        std::vector<uint8_t>(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.sent), c.bytes.end()))
         << "set aside unchanged";
     EXPECT_TRUE(log.Has(dir.File("2.cache"))) << "reported";
     ExpectWritesAndReadsInStep(key, 6);
