@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/flush_seam.h"
 
 namespace vorn::platform {
 namespace {
@@ -41,6 +42,15 @@ DirectoryState DirectoryStateOf(const struct stat& st) {
 
 std::string Name(std::string_view name) { return std::string(name); }
 
+// The system's flush of a file's bytes or a directory's entries.
+bool SyncHandle(intptr_t handle) { return ::fsync(Fd(handle)) == 0; }
+
+// Through the seam a test may have set (see flush_seam.h).
+bool SyncFile(intptr_t handle) {
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushFile(handle, SyncHandle) : SyncHandle(handle);
+}
+
 }  // namespace
 
 TimeStamp WallClock() {
@@ -63,7 +73,7 @@ bool File::WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool File::Sync() { return ::fsync(Fd(handle_)) == 0; }
+bool File::Sync() { return SyncFile(handle_); }
 
 bool File::Seek(uint64_t offset) {
   return ::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
@@ -222,6 +232,8 @@ File Directory::CreateNew(std::string_view name, bool* exists) const {
   int fd =
       ::openat(Fd(handle_), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   *exists = fd < 0 && errno == EEXIST;
+  FlushSeam* seam = CurrentFlushSeam();
+  if (fd >= 0 && seam != nullptr) seam->Created(fd);
   return File(fd);
 }
 
@@ -249,7 +261,11 @@ bool Directory::RenameNoReplace(std::string_view from, std::string_view to, bool
   return true;
 }
 
-bool Directory::Sync() const { return is_open() && ::fsync(Fd(handle_)) == 0; }
+bool Directory::Sync() const {
+  if (!is_open()) return false;
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushDirectory(handle_, SyncHandle) : SyncHandle(handle_);
+}
 
 File Directory::TryLock() const {
   if (!is_open()) return File();

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/flush_seam.h"
 
 namespace vorn::platform {
 namespace {
@@ -41,6 +42,13 @@ bool DeletePending(HANDLE h) {
          info.DeletePending;
 }
 
+// The system's flush of a file's bytes.
+bool FlushHandle(intptr_t h) { return ::FlushFileBuffers(Native(h)) != 0; }
+
+// NTFS journals its directory entries: a rename or delete that returned is
+// durable, unless the directory itself is being deleted.
+bool EntriesDurable(intptr_t h) { return !DeletePending(Native(h)); }
+
 }  // namespace
 
 TimeStamp WallClock() {
@@ -63,7 +71,10 @@ bool File::WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool File::Sync() { return ::FlushFileBuffers(Native(handle_)) != 0; }
+bool File::Sync() {
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushFile(handle_, FlushHandle) : FlushHandle(handle_);
+}
 
 bool File::Seek(uint64_t offset) {
   LARGE_INTEGER at;
@@ -236,6 +247,8 @@ File Directory::CreateNew(std::string_view name, bool* exists) const {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD err = ::GetLastError();
   *exists = h == INVALID_HANDLE_VALUE && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
+  FlushSeam* seam = CurrentFlushSeam();
+  if (h != INVALID_HANDLE_VALUE && seam != nullptr) seam->Created(Handle(h));
   return File(Handle(h));
 }
 
@@ -255,9 +268,9 @@ bool Directory::RenameNoReplace(std::string_view from, std::string_view to, bool
 }
 
 bool Directory::Sync() const {
-  // NTFS journals its directory entries: a rename or delete that returned
-  // is durable.
-  return is_open() && !DeletePending(Native(handle_));
+  if (!is_open()) return false;
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushDirectory(handle_, EntriesDurable) : EntriesDurable(handle_);
 }
 
 File Directory::TryLock() const {
