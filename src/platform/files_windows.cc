@@ -19,9 +19,6 @@ namespace {
 // as on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The file whose lock is the directory's own (LockFileEx takes no folder).
-constexpr char kLockFileName[] = "cache.lock";
-
 // FILETIME counts 100 ns steps since 1601-01-01.
 constexpr int64_t kEpochDifference100ns = 116444736000000000LL;
 
@@ -114,8 +111,11 @@ void File::Close() {
 
 // ---- Directory -------------------------------------------------------------
 
-Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
+Directory Directory::Open(const std::string& path, bool create, DirectoryState* state,
+                          std::string* detail) {
   Directory dir;
+  // The folder's access list governs who may change the way to it.
+  if (detail != nullptr) *detail = path;
   if (create) ::CreateDirectoryA(path.c_str(), nullptr);  // an existing one is fine
   // The reparse point itself is opened, never what it points at.
   HANDLE h = ::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,

@@ -78,28 +78,43 @@ CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)
 bool CacheFiles::UsableDirectory(bool create) {
   platform::TimeStamp there;
   if (dir_.ChangeTime(&there)) return true;
-  // Not opened yet, or removed since: opened (again) by its path, never
-  // through a link, and checked on what was opened. The old handle goes
-  // first: on Windows a removed folder keeps its name while it is open.
+  // Removed (or renamed away and emptied) since it was opened: another
+  // directory put under the same path is nobody's the host vouched for, so
+  // it is not opened behind the host's back; the next connect looks again.
+  if (opened_) {
+    Refuse("was removed while in use: no longer used until the key connects again");
+    return false;
+  }
   dir_.Close();
   platform::DirectoryState state = platform::DirectoryState::kMissing;
-  dir_ = platform::Directory::Open(path_, create, &state);
+  std::string detail;
+  dir_ = platform::Directory::Open(path_, create, &state, &detail);
   if (dir_.is_open()) {
-    reported_state_ = state;
+    opened_ = true;
+    refusal_.clear();
     syncer_dir_ = false;
     return true;
   }
   // A missing directory simply holds nothing. Any other is outside input
   // nobody vouches for: its files are neither replayed nor written, so the
   // key works as without a cache and a write that finds no room is refused.
-  if (state != platform::DirectoryState::kMissing && state != reported_state_) {
-    reported_state_ = state;
-    LogMessage(
-        "cache directory %s %s: not used (nothing is replayed from it, and a write that cannot be "
-        "kept in memory is refused with -1010)\n",
-        path_.c_str(), platform::DescribeDirectoryState(state));
+  if (state == platform::DirectoryState::kMissing) {
+    refusal_.clear();
+    return false;
   }
+  std::string why = platform::DescribeDirectoryState(state);
+  if (!detail.empty() && detail != path_) why += " (" + detail + ")";
+  Refuse(why);
   return false;
+}
+
+void CacheFiles::Refuse(const std::string& why) {
+  if (why == refusal_) return;  // said once
+  refusal_ = why;
+  LogMessage(
+      "warning: cache directory %s %s: not used (nothing is replayed from it, and a write that "
+      "cannot be kept in memory is refused with -1010)\n",
+      path_.c_str(), why.c_str());
 }
 
 std::vector<CacheFile> CacheFiles::List() {
@@ -121,6 +136,7 @@ std::vector<CacheFile> CacheFiles::List() {
     f.name = e.name;
     switch (e.trust) {
       case platform::Trust::kOwn:
+      case platform::Trust::kUnreadable:  // only opening a file finds it
         // More than a spill ever writes: never replayable, and it must not
         // count against the cap (the purge would delete good files for it).
         if (f.size > kMaxCacheFileSize) {
@@ -225,6 +241,11 @@ void CacheFiles::Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest) {
 }
 
 void CacheFiles::StartupScan() {
+  // At connect, the host's own call: the directory is looked up by its path
+  // again (it may have been made, mended or removed meanwhile).
+  dir_.Close();
+  opened_ = false;
+  syncer_dir_ = false;
   UsableDirectory(true);
   std::vector<CacheFile> files = ListAndRecount();
   // Files an earlier run wrote faster than one a second can carry numbers
@@ -262,22 +283,22 @@ bool CacheFiles::AnyFile() {
   return present_;
 }
 
-bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
-  return Append(data, size, disconnected) && FinishFilling(disconnected);
+bool CacheFiles::Spill(const uint8_t* data, uint32_t size) {
+  return Append(data, size) && FinishFilling();
 }
 
-bool CacheFiles::Append(const uint8_t* data, uint32_t size, bool disconnected) {
+bool CacheFiles::Append(const uint8_t* data, uint32_t size) {
   // An empty file would only hold streamed writes back.
   if (size == 0) return true;
   if (filling_.is_open() && filling_size_ + uint64_t{size} > kMaxCacheFileSize) {
-    FinishFilling(disconnected);
+    FinishFilling();
   }
   if (!filling_.is_open() && !StartFilling()) return false;
   if (!filling_.WriteAll(data, size)) {
     // A part of the bytes may have reached the file: it is cut back to the
     // packets before them, or, failing that, finished as it was (a listing
     // sets a torn tail aside). A file still empty goes.
-    if (filling_size_ == 0 || !filling_.Truncate(filling_size_)) FinishFilling(disconnected);
+    if (filling_size_ == 0 || !filling_.Truncate(filling_size_)) FinishFilling();
     return false;
   }
   filling_size_ += size;
@@ -302,7 +323,7 @@ platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* name) 
 }
 
 bool CacheFiles::StartFilling() {
-  // The directory may have been removed since connect: it is made again.
+  // Made when it was missing at connect; never made again once it was open.
   if (!UsableDirectory(true)) return false;
   // The bytes go to a temporary name (not matching "*.cache"), so no
   // replayer sends a file still being filled; its lock tells a listing that
@@ -375,7 +396,7 @@ void CacheFiles::SyncFilling() {
   if (filling_.Sync()) unsynced_ = false;
 }
 
-bool CacheFiles::FinishFilling(bool disconnected) {
+bool CacheFiles::FinishFilling() {
   if (!filling_.is_open()) return true;
   if (filling_size_ == 0) {
     // Nothing in it (its first write failed): it would only hold writes back.
@@ -420,9 +441,10 @@ bool CacheFiles::FinishFilling(bool disconnected) {
   filling_size_ = 0;
   unsynced_ = false;
   recent_ = false;
-  // The cap is enforced only while disconnected: while connected the replay
-  // is emptying the directory.
-  if (renamed && disconnected) PurgeToCap(written);
+  // Also while connected: a replay kept from its turn, or slower than the
+  // writes, would otherwise let the directory grow past the cap until the
+  // next outage's purge deleted the pile.
+  if (renamed) PurgeToCap(written);
   return renamed;
 }
 
@@ -487,7 +509,15 @@ bool CacheFiles::BeginReplay(std::vector<CacheFile>* files) {
   // Another replayer has the turn: were this one to go on with newer files,
   // the two would send one key's files side by side, out of order.
   replay_lock_ = dir_.TryLock();
-  if (!replay_lock_.is_open()) return false;
+  if (!replay_lock_.is_open()) {
+    MissedTurn();
+    return false;
+  }
+  if (turn_reported_) {
+    LogMessage("cache directory %s: the replay turn is available again\n", path_.c_str());
+  }
+  turn_missed_since_.reset();
+  turn_reported_ = false;
   // Listed under the lock: no other replayer deletes files meanwhile.
   *files = ListAndRecount();
   if (files->empty()) EndReplay();
@@ -495,6 +525,21 @@ bool CacheFiles::BeginReplay(std::vector<CacheFile>* files) {
 }
 
 void CacheFiles::EndReplay() { replay_lock_.Close(); }
+
+void CacheFiles::MissedTurn() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!turn_missed_since_) turn_missed_since_ = now;
+  if (turn_reported_ || now - *turn_missed_since_ < turn_report_after_) return;
+  // Another replayer of this user holds it for long (or its lock file
+  // cannot be made): the files wait, and new writes queue behind them.
+  turn_reported_ = true;
+  LogMessage(
+      "warning: cache directory %s: the replay turn (%s) has been unavailable for %lld s: cache "
+      "files wait, and new writes are kept behind them (the cap still holds)\n",
+      path_.c_str(), dir_.PathOf(platform::kLockFileName).c_str(),
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::seconds>(now - *turn_missed_since_).count()));
+}
 
 platform::File CacheFiles::OpenLocked(CacheFile* file, Opened* opened) {
   platform::Trust trust = platform::Trust::kOwn;
@@ -506,6 +551,16 @@ platform::File CacheFiles::OpenLocked(CacheFile* file, Opened* opened) {
     // swapped for another user's file, which is left alone.
     if (!gone) left_alone_.insert(file->number);
     *opened = Opened::kGone;
+  } else if (!in.is_open() && trust == platform::Trust::kUnreadable) {
+    // It would never become readable by waiting: were it waited for, the
+    // files after it would never replay; counted, it would make the purge
+    // delete them.
+    const std::string aside = SetAside(*file);
+    Forget(*file);
+    LogMessage("cache file %s cannot be read (no read permission, or immutable): %s%s\n",
+               dir_.PathOf(file->name).c_str(), aside.empty() ? "skipped" : "set aside as ",
+               aside.empty() ? "" : dir_.PathOf(aside).c_str());
+    *opened = Opened::kSetAside;
   } else if (!in.is_open() && trust != platform::Trust::kOwn) {
     // Swapped since the listing for a link, a file open to others, ...
     SetAside(*file);

@@ -79,6 +79,11 @@ TEST(CacheFileNames, PathsAndNumbers) {
       {"12a.cache", false, 0},
       {"2147483648.cache", false, 0},
       {"5.cache.part", false, 0},
+      // Only the names the library writes: no leading zeros, no "-0".
+      {"0100.cache", false, 0},
+      {"-05.cache", false, 0},
+      {"-0.cache", false, 0},
+      {"00.cache", false, 0},
       {"notes.cache", false, 0},
       {"5.cach", false, 0},
   };
@@ -98,7 +103,7 @@ TEST(CacheFiles, SpillsNumberFromTheFirstNumberUpAndKeepTheBytes) {
   for (char c : std::string("abc")) {
     std::string bytes(10 + (c - 'a'), c);
     ASSERT_TRUE(cache.Spill(reinterpret_cast<const uint8_t*>(bytes.data()),
-                            static_cast<uint32_t>(bytes.size()), true));
+                            static_cast<uint32_t>(bytes.size())));
   }
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1000, 1001, 1002}));
   EXPECT_EQ(ReadFile(dir.path() + "/1001.cache"), std::string(11, 'b'));
@@ -118,7 +123,7 @@ TEST(CacheFiles, NeverOverwritesAFileThatWaits) {
   WriteFile(dir.path() + "/1001.cache", "other-1001");
   WriteFile(dir.path() + "/1002.cache.part", "half");
   const uint8_t mine[] = {1, 2, 3};
-  ASSERT_TRUE(cache.Spill(mine, 3, true));
+  ASSERT_TRUE(cache.Spill(mine, 3));
   EXPECT_EQ(ReadFile(dir.path() + "/1000.cache"), "other-1000");
   EXPECT_EQ(ReadFile(dir.path() + "/1001.cache"), "other-1001");
   EXPECT_EQ(ReadFile(dir.path() + "/1002.cache"), "\x01\x02\x03");
@@ -157,19 +162,20 @@ TEST(CacheFiles, FilesAreOrderedByNumberNotByName) {
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{9, 10, 100, 2147483647u, 4294967291u}));
 }
 
-TEST(CacheFiles, CapZeroDeletesTheOldestFileAfterEachSpillWhileDisconnected) {
+TEST(CacheFiles, CapZeroDeletesTheOldestFileAfterEachSpill) {
   TempDir dir;
   WriteFile(dir.path() + "/10.cache", "old");
   CacheFiles cache(dir.path(), 0, 20);
   cache.StartupScan();
   const uint8_t bytes[] = {7, 7};
-  ASSERT_TRUE(cache.Spill(bytes, 2, /*disconnected=*/true));
+  ASSERT_TRUE(cache.Spill(bytes, 2));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{20}));
-  ASSERT_TRUE(cache.Spill(bytes, 2, true));
+  ASSERT_TRUE(cache.Spill(bytes, 2));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{21}));
-  // While connected the replay empties the directory: nothing is purged.
-  ASSERT_TRUE(cache.Spill(bytes, 2, /*disconnected=*/false));
-  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{21, 22}));
+  // Connected or not: a replay that cannot keep up (or is kept from its
+  // turn) must not let the directory grow past the cap.
+  ASSERT_TRUE(cache.Spill(bytes, 2));
+  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{22}));
 }
 
 TEST(CacheFiles, CapOfManyGiBDoesNotWrapAndPurge) {
@@ -180,8 +186,8 @@ TEST(CacheFiles, CapOfManyGiBDoesNotWrapAndPurge) {
     CacheFiles cache(dir.path(), cap, 1);
     cache.StartupScan();
     const uint8_t bytes[] = {1};
-    ASSERT_TRUE(cache.Spill(bytes, 1, true));
-    ASSERT_TRUE(cache.Spill(bytes, 1, true));
+    ASSERT_TRUE(cache.Spill(bytes, 1));
+    ASSERT_TRUE(cache.Spill(bytes, 1));
     EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1, 2})) << "cap " << cap;
   }
 }
@@ -191,23 +197,36 @@ TEST(CacheFiles, CapPurgesOnceTheBytesReachIt) {
   CacheFiles cache(dir.path(), 1, 1);
   cache.StartupScan();
   std::vector<uint8_t> half(kBytesPerMiB / 2, 0xAB);
-  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size()), true));
+  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size())));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1}));
   // Reaching the cap exactly deletes the oldest, one file per spill.
-  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size()), true));
+  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size())));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{2}));
   EXPECT_EQ(cache.bytes_cached(), half.size());
 }
 
-TEST(CacheFiles, SpillRecreatesARemovedDirectory) {
+TEST(CacheFiles, ARemovedDirectoryIsNotOpenedAgainBehindTheHostsBack) {
+  // Whoever removed it may have put another directory under its path (one
+  // swapped in from elsewhere, with another server's files): it is looked up
+  // again only at the next connect.
   TempDir dir;
   std::string sub = dir.path() + "/c";
   CacheFiles cache(sub, 10, 3);
   cache.StartupScan();
   fs::remove_all(sub);
+  ASSERT_TRUE(fs::create_directory(sub));
+  fs::permissions(sub, fs::perms::owner_all);
+  WriteFile(sub + "/1.cache", std::string(StreamedPacket(1).size(), 'x'));
   const uint8_t bytes[] = {9};
-  EXPECT_TRUE(cache.Spill(bytes, 1, true));
-  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{3}));
+  EXPECT_FALSE(cache.Spill(bytes, 1));
+  EXPECT_TRUE(Numbers(cache).empty()) << "the new directory's file is not taken";
+  EXPECT_FALSE(cache.AnyFile());
+  EXPECT_NE(cache.refusal().find("removed"), std::string::npos) << cache.refusal();
+  EXPECT_FALSE(fs::exists(sub + "/3.cache"));
+  cache.StartupScan();
+  EXPECT_TRUE(cache.refusal().empty());
+  EXPECT_TRUE(cache.Spill(bytes, 1));
+  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1, 3}));
 }
 
 TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
@@ -217,7 +236,7 @@ TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
   CacheFiles cache(blocked, 10, 3);
   cache.StartupScan();
   const uint8_t bytes[] = {9};
-  EXPECT_FALSE(cache.Spill(bytes, 1, true));
+  EXPECT_FALSE(cache.Spill(bytes, 1));
   EXPECT_EQ(cache.bytes_cached(), 0u);
   EXPECT_EQ(cache.next_number(), 3u);
 }
@@ -303,7 +322,7 @@ TEST(CacheFiles, TheCapCountsTheFilesOfEveryProxyInTheDirectory) {
   }
   uint32_t size = static_cast<uint32_t>(bytes.size());
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE((i % 2 == 0 ? a : b).Spill(bytes.data(), size, true));
+    ASSERT_TRUE((i % 2 == 0 ? a : b).Spill(bytes.data(), size));
     uint64_t total = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) total += e.file_size();
     // Under the cap, but for the file the spill just wrote.
@@ -409,12 +428,12 @@ TEST(CacheFileTest, SeesItsOwnChangesAtOnce) {
   cache.StartupScan();
   EXPECT_FALSE(cache.AnyFile());
   const uint8_t bytes[] = {1};
-  ASSERT_TRUE(cache.Spill(bytes, 1, /*disconnected=*/false));
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   EXPECT_TRUE(cache.AnyFile());
-  // The purge of a spill while disconnected (cap 0) removes the oldest file.
-  ASSERT_TRUE(cache.Spill(bytes, 1, /*disconnected=*/true));
+  // The purge of a spill (cap 0) removes the oldest file.
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   EXPECT_TRUE(cache.AnyFile());
-  ASSERT_TRUE(cache.Spill(bytes, 1, true));
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   EXPECT_EQ(Numbers(cache).size(), 1u);
 }
 
@@ -521,7 +540,7 @@ TEST(CacheFiles, ThePurgeDeletesOnlyReplayableFilesOldestFirst) {
     // A proxy constructed before all of them spills while disconnected.
     CacheFiles cache(dir.path(), c.cap_mib, 100);
     cache.StartupScan();
-    ASSERT_TRUE(cache.Spill(good.data(), static_cast<uint32_t>(good.size()), true));
+    ASSERT_TRUE(cache.Spill(good.data(), static_cast<uint32_t>(good.size())));
     std::vector<uint32_t> kept = Numbers(cache);
     ASSERT_FALSE(kept.empty());
     const uint32_t spilled = kept.back();

@@ -393,7 +393,7 @@ TEST(CacheFiles, FilesArePrivateToTheUser) {
   CacheFiles cache(sub, 100, 1);
   cache.StartupScan();
   const uint8_t bytes[] = {1};
-  ASSERT_TRUE(cache.Spill(bytes, 1, false));
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   struct stat st {};
   ASSERT_EQ(::stat(sub.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -207,7 +207,8 @@ class DiskModel : public platform::FlushSeam {
           // bytes were not seen yet; no write makes a file larger than a
           // send buffer.
           if (after == 0 && filling) after = 4096;
-          after = std::min<size_t>(after, kMaxCacheFileSize - std::min<size_t>(bytes.size(), kMaxCacheFileSize));
+          after = std::min<size_t>(
+              after, kMaxCacheFileSize - std::min<size_t>(bytes.size(), kMaxCacheFileSize));
           if (after == 0) break;
           for (size_t n = 1 + random() % after; n > 0; --n) {
             bytes += variant == Variant::kZeros ? '\0' : static_cast<char>(random());
@@ -311,7 +312,7 @@ bool Drained(const std::string& dir) {
 }
 
 struct Arrived {
-  uint64_t missing = 0;  // of the values that must arrive
+  uint64_t missing = 0;    // of the values that must arrive
   uint64_t strangers = 0;  // never written, or not as written
 };
 
@@ -381,12 +382,11 @@ void OutageAndCut(int32_t interval_ms, std::chrono::milliseconds duration) {
     const Arrived a = Count(*fresh, must, w.values);
     EXPECT_EQ(a.missing, 0u) << "of " << must << " values that must arrive";
     EXPECT_EQ(a.strangers, 0u);
-    std::printf("interval %d, %s: %llu of %llu acknowledged values must arrive, %llu missing\n",
-                interval_ms, name, static_cast<unsigned long long>(must),
-                static_cast<unsigned long long>(w.acknowledged.empty()
-                                                    ? 0
-                                                    : w.acknowledged.back().second),
-                static_cast<unsigned long long>(a.missing));
+    std::printf(
+        "interval %d, %s: %llu of %llu acknowledged values must arrive, %llu missing\n",
+        interval_ms, name, static_cast<unsigned long long>(must),
+        static_cast<unsigned long long>(w.acknowledged.empty() ? 0 : w.acknowledged.back().second),
+        static_cast<unsigned long long>(a.missing));
   }
 }
 
