@@ -1,8 +1,6 @@
 // POSIX implementation of the trusted directory path.
 #ifndef _WIN32
 
-#include "platform/trusted_path.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/trusted_path.h"
 
 namespace vorn::platform {
 namespace {
@@ -82,9 +82,9 @@ class Walk {
     struct stat st {};
     DirectoryState s = DirectoryState::kFailed;
     if (::fstat(fd, &st) == 0) {
-      s = st.st_uid != me_                ? DirectoryState::kOtherUser
-          : (st.st_mode & 022) != 0       ? DirectoryState::kWritableByOthers
-                                          : DirectoryState::kUsable;
+      s = st.st_uid != me_          ? DirectoryState::kOtherUser
+          : (st.st_mode & 022) != 0 ? DirectoryState::kWritableByOthers
+                                    : DirectoryState::kUsable;
     }
     if (s != DirectoryState::kUsable) {
       ::close(fd);
