@@ -214,9 +214,14 @@ TEST(CacheFiles, ARemovedDirectoryIsNotOpenedAgainBehindTheHostsBack) {
   CacheFiles cache(sub, 10, 3);
   cache.StartupScan();
   fs::remove_all(sub);
-  ASSERT_TRUE(fs::create_directory(sub));
-  fs::permissions(sub, fs::perms::owner_all);
-  WriteFile(sub + "/1.cache", std::string(StreamedPacket(1).size(), 'x'));
+  // On Windows the removed folder keeps its name while it is open: nothing
+  // can be put there until the key lets go of it.
+  std::error_code pending;
+  const bool planted = fs::create_directory(sub, pending);
+  if (planted) {
+    fs::permissions(sub, fs::perms::owner_all);
+    WriteFile(sub + "/1.cache", std::string(StreamedPacket(1).size(), 'x'));
+  }
   const uint8_t bytes[] = {9};
   EXPECT_FALSE(cache.Spill(bytes, 1));
   EXPECT_TRUE(Numbers(cache).empty()) << "the new directory's file is not taken";
@@ -226,7 +231,8 @@ TEST(CacheFiles, ARemovedDirectoryIsNotOpenedAgainBehindTheHostsBack) {
   cache.StartupScan();
   EXPECT_TRUE(cache.refusal().empty());
   EXPECT_TRUE(cache.Spill(bytes, 1));
-  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1, 3}));
+  const std::vector<uint32_t> both = {1, 3}, mine = {3};
+  EXPECT_EQ(Numbers(cache), planted ? both : mine);
 }
 
 TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
