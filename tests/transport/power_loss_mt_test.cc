@@ -257,7 +257,6 @@ DiskModel::Fault PlantedFault() {
 
 constexpr char kPoint[] = "power";
 constexpr uint32_t kBaseTime = 1600000000;
-constexpr uint16_t kPerCall = 200;
 
 // What the writer did: how many values it handed over, and how many of them
 // had been acknowledged by when.
@@ -268,20 +267,20 @@ struct Written {
   Clock::time_point last_began;
 };
 
-// Streams numbered values into `key` for `duration`, a call every 2 ms:
-// value j has time kBaseTime + j and value j.
-Written Stream(uint32_t key, std::chrono::milliseconds duration) {
+// Streams numbered values into `key` for `duration`, `per_call` values a
+// call every 2 ms: value j has time kBaseTime + j and value j.
+Written Stream(uint32_t key, std::chrono::milliseconds duration, uint16_t per_call) {
   Written w;
-  std::vector<NumericValue> values(kPerCall);
+  std::vector<NumericValue> values(per_call);
   const Clock::time_point end = Clock::now() + duration;
   while (Clock::now() < end) {
-    for (uint32_t i = 0; i < kPerCall; ++i) {
+    for (uint32_t i = 0; i < per_call; ++i) {
       const uint64_t j = w.values + i;
       values[i] = NumericValue{static_cast<uint32_t>(kBaseTime + j), static_cast<double>(j), 0};
     }
     w.last_began = Clock::now();
-    const int32_t rc = SendSinglePoint(key, kPoint, values.data(), kPerCall);
-    w.values += kPerCall;
+    const int32_t rc = SendSinglePoint(key, kPoint, values.data(), per_call);
+    w.values += per_call;
     if (rc == VORN_OK || rc == VORN_E_TRANSPORT) {
       w.acknowledged.emplace_back(Clock::now(), w.values);
     } else {
@@ -356,7 +355,9 @@ void OutageAndCut(int32_t interval_ms, std::chrono::milliseconds duration) {
   PerformanceInfo counters[8];
   int32_t count = 0;
   ASSERT_TRUE(WaitUntil([&] { return PerformanceCheck(key, counters, 8, &count) != VORN_OK; }));
-  const Written w = Stream(key, duration);
+  // Where every write waits for the device, larger writes: files still fill
+  // up and are renamed within the outage.
+  const Written w = Stream(key, duration, interval_ms == 0 ? 1000 : 200);
   disk.Cut(dir.path());
   EXPECT_EQ(DisposeKey(key), VORN_OK);
   EXPECT_EQ(w.refused, 0);
