@@ -209,6 +209,10 @@ TEST(CacheFiles, ARemovedDirectoryIsNotOpenedAgainBehindTheHostsBack) {
   // Whoever removed it may have put another directory under its path (one
   // swapped in from elsewhere, with another server's files): it is looked up
   // again only at the next connect.
+#ifdef _WIN32
+  GTEST_SKIP() << "the folder's names are joined to its path: one removed and made again under "
+                  "the same name cannot be told from the one opened (see docs/windows.md)";
+#endif
   TempDir dir;
   std::string sub = dir.path() + "/c";
   CacheFiles cache(sub, 10, 3);
