@@ -27,6 +27,9 @@ void Counters::ConnectionRefused() {
 void Counters::ConnectionIdleClosed() {
   Update([](CounterSnapshot& c) { ++c.connections_idle_closed; });
 }
+void Counters::StreamedWriteRefused() {
+  Update([](CounterSnapshot& c) { ++c.streamed_writes_refused; });
+}
 void Counters::ConnectionClosed() {
   Update([](CounterSnapshot& c) { --c.connections_open; });
 }
@@ -73,6 +76,7 @@ std::vector<std::pair<std::string, uint64_t>> NamedCounters(const CounterSnapsho
       {"BytesSent", c.bytes_sent},
       {"RequestsHandled", c.requests_handled},
       {"MalformedPackets", c.malformed_packets},
+      {"StreamedWritesRefused", c.streamed_writes_refused},
   };
   for (size_t code = 0; code < c.by_command.size(); ++code) {
     if (c.by_command[code] == 0) continue;

@@ -21,16 +21,20 @@ struct CounterSnapshot {
   uint64_t packets_sent = 0;
   uint64_t bytes_received = 0;
   uint64_t bytes_sent = 0;
-  uint64_t requests_handled = 0;           // packets whose handling (and answer) is done
-  uint64_t malformed_packets = 0;          // headers that closed their connection
-  uint64_t connections_refused = 0;        // over the limit, or no thread to serve them
-  uint64_t connections_idle_closed = 0;    // silent for the idle timeout
+  uint64_t requests_handled = 0;         // packets whose handling (and answer) is done
+  uint64_t malformed_packets = 0;        // headers that closed their connection
+  uint64_t connections_refused = 0;      // over the limit, or no thread to serve them
+  uint64_t connections_idle_closed = 0;  // silent for the idle timeout
+  // Streamed value writes dropped because the store was full: they have no
+  // answer to say so in (UpdatePointData answers -6 instead).
+  uint64_t streamed_writes_refused = 0;
   std::array<uint64_t, 256> by_command{};  // packets received per command code
 };
 
 // The snapshot as (name, value) pairs, in the order PerformanceCheck reports
 // them: ConnectionsAccepted, ConnectionsOpen, PacketsReceived, PacketsSent,
-// BytesReceived, BytesSent, RequestsHandled, MalformedPackets, then
+// BytesReceived, BytesSent, RequestsHandled, MalformedPackets,
+// StreamedWritesRefused, then
 // "Requests.<command name>" for each command code received so far, in code
 // order ("Requests.0xNN" for a code without a name).
 std::vector<std::pair<std::string, uint64_t>> NamedCounters(const CounterSnapshot& c);
@@ -46,6 +50,7 @@ class Counters {
   void MalformedPacket();
   void ConnectionRefused();
   void ConnectionIdleClosed();
+  void StreamedWriteRefused();
 
   CounterSnapshot Snapshot() const;
   // Waits until pred(snapshot) holds or the timeout passes; the result is the

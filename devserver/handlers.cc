@@ -11,7 +11,7 @@ namespace vorn::dev {
 
 void RegisterAllHandlers(HandlerTable& table, const HandlerContext& ctx) {
   RegisterSessionHandlers(table, ctx.store, ctx.counters);
-  RegisterValueHandlers(table, ctx.store);
+  RegisterValueHandlers(table, ctx.store, ctx.counters);
   RegisterHistoryHandlers(table, ctx.store);
   RegisterRealtimeHandlers(table, ctx.store);
   RegisterPointDefinitionHandlers(table, ctx.store);

@@ -11,7 +11,7 @@ namespace vorn::dev {
 // What a family's handlers may keep references to; it outlives the handlers.
 struct HandlerContext {
   Store& store;
-  const Counters& counters;
+  Counters& counters;
 };
 
 void RegisterAllHandlers(HandlerTable& table, const HandlerContext& ctx);

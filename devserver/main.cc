@@ -27,6 +27,7 @@
 #include "devserver/control_commands.h"
 #include "devserver/dev_server.h"
 #include "devserver/seed_file.h"
+#include "devserver/store_full_report.h"
 #include "devserver/users_file.h"
 #include "platform/private_files.h"
 #include "platform/system.h"
@@ -50,7 +51,10 @@ constexpr char kUsage[] =
     "  --idle-timeout SECONDS   close a connection silent this long (default 600; 0: never)\n"
     "  --max-answer-bytes N     bytes of one answer (default 67108864)\n"
     "  --max-store-mb N         MiB the stored values may take (default 256); value\n"
-    "                           writes past it are refused (status -6)\n"
+    "                           writes past it store nothing: UpdatePointData is\n"
+    "                           answered -6, streamed writes (no answer) are dropped,\n"
+    "                           counted (StreamedWritesRefused) and reported on\n"
+    "                           standard error\n"
     "  --answer-delay-ms MS     hold every answer MS ms, as a slow link would (default 0)\n"
     "  --seed FILE              values to store before starting, CSV lines\n"
     "                           \"name,time,value[,status]\"\n"
@@ -368,7 +372,10 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
+  // Streamed writes past the store's bound have no answer: said here.
+  vorn::dev::StoreFullReport store_full(server, stderr);
   vorn::platform::WaitForStopRequest();
+  store_full.Stop();
   control.Stop();
   server.Stop();
   std::printf("vorn-devserver stopped\n");

@@ -87,9 +87,12 @@ enum class Mode { kAdd, kUpsert };
 template <class Record>
 using PointMap = PointsByName<Record> StoreData::*;
 
+// `unanswered` counts the writes the store refuses when the command has no
+// answer to carry the refusal (null for UpdatePointData).
 template <class Record>
-Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode) {
-  return [&store, map, shape, mode](Session&, const Request& req, Reply& reply) {
+Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode,
+                   Counters* unanswered) {
+  return [&store, map, shape, mode, unanswered](Session&, const Request& req, Reply& reply) {
     Named<Record> values;
     const bool ok = Parse(req, shape, &values);
     const bool room = store.Locked([&](StoreData& d) {
@@ -112,6 +115,7 @@ Handler ValueWrite(Store& store, PointMap<Record> map, Shape shape, Mode mode) {
     // Only UpdatePointData's answer is sent; the streamed writes have none.
     if (!ok) reply.Fail(kStatusBadRequest);
     if (!room) reply.Fail(kStatusStoreFull);
+    if (!room && unanswered != nullptr) unanswered->StreamedWriteRefused();
   };
 }
 
@@ -141,23 +145,31 @@ void HandleDeletePointData(Store& store, const Request& req, Reply& reply) {
 
 }  // namespace
 
-void RegisterValueHandlers(HandlerTable& table, Store& store) {
+void RegisterValueHandlers(HandlerTable& table, Store& store, Counters& counters) {
   PointMap<ValueRecord> numeric = &StoreData::points;
   PointMap<StringRecord> strings = &StoreData::string_points;
   PointMap<ImageRecord> images = &StoreData::image_points;
-  table.Register(Cmd::kSendMultiPoint, ValueWrite(store, numeric, Shape::kMulti, Mode::kAdd));
-  table.Register(Cmd::kInitMultiPoint, ValueWrite(store, numeric, Shape::kMulti, Mode::kAdd));
-  table.Register(Cmd::kSendSinglePoint, ValueWrite(store, numeric, Shape::kSingle, Mode::kAdd));
-  table.Register(Cmd::kUpdatePointData, ValueWrite(store, numeric, Shape::kSingle, Mode::kUpsert));
-  table.Register(Cmd::kSendMultiStringPoint, ValueWrite(store, strings, Shape::kMulti, Mode::kAdd));
+  Counters* streamed = &counters;
+  table.Register(Cmd::kSendMultiPoint,
+                 ValueWrite(store, numeric, Shape::kMulti, Mode::kAdd, streamed));
+  table.Register(Cmd::kInitMultiPoint,
+                 ValueWrite(store, numeric, Shape::kMulti, Mode::kAdd, streamed));
+  table.Register(Cmd::kSendSinglePoint,
+                 ValueWrite(store, numeric, Shape::kSingle, Mode::kAdd, streamed));
+  table.Register(Cmd::kUpdatePointData,
+                 ValueWrite(store, numeric, Shape::kSingle, Mode::kUpsert, nullptr));
+  table.Register(Cmd::kSendMultiStringPoint,
+                 ValueWrite(store, strings, Shape::kMulti, Mode::kAdd, streamed));
   table.Register(Cmd::kSendSingleStringPoint,
-                 ValueWrite(store, strings, Shape::kSingle, Mode::kAdd));
+                 ValueWrite(store, strings, Shape::kSingle, Mode::kAdd, streamed));
   table.Register(Cmd::kUpdateStringPointData,
-                 ValueWrite(store, strings, Shape::kSingle, Mode::kUpsert));
-  table.Register(Cmd::kSendMultiImagePoint, ValueWrite(store, images, Shape::kMulti, Mode::kAdd));
-  table.Register(Cmd::kSendSingleImagePoint, ValueWrite(store, images, Shape::kSingle, Mode::kAdd));
+                 ValueWrite(store, strings, Shape::kSingle, Mode::kUpsert, streamed));
+  table.Register(Cmd::kSendMultiImagePoint,
+                 ValueWrite(store, images, Shape::kMulti, Mode::kAdd, streamed));
+  table.Register(Cmd::kSendSingleImagePoint,
+                 ValueWrite(store, images, Shape::kSingle, Mode::kAdd, streamed));
   table.Register(Cmd::kUpdateImagePointData,
-                 ValueWrite(store, images, Shape::kSingle, Mode::kUpsert));
+                 ValueWrite(store, images, Shape::kSingle, Mode::kUpsert, streamed));
   table.Register(Cmd::kDeletePointData, [&store](Session&, const Request& req, Reply& reply) {
     HandleDeletePointData(store, req, reply);
   });

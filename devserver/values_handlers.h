@@ -22,11 +22,14 @@
 // kStatusBadTimeRange when start > end, kStatusBadRequest for a bad body.
 #pragma once
 
+#include "devserver/counters.h"
 #include "devserver/handler_table.h"
 #include "devserver/store.h"
 
 namespace vorn::dev {
 
-void RegisterValueHandlers(HandlerTable& table, Store& store);
+// A streamed write refused by the store's bound has no answer to say so: it
+// is counted in `counters` (StreamedWritesRefused) instead.
+void RegisterValueHandlers(HandlerTable& table, Store& store, Counters& counters);
 
 }  // namespace vorn::dev

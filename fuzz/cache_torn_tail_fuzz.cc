@@ -6,12 +6,13 @@
 // size a cache file may have, so every input is listed. What the replay
 // opens must then be what the packet walk (cache_format.h) says:
 //   - whole packets of streamed writes: the file kept as it is;
-//   - whole packets, then a cut inside a packet (or, after them, only zero
-//     bytes where a packet should start): the file kept with exactly the
-//     whole packets before the cut, read back through the handle the replay
-//     sends from, and the rest, byte for byte, in "<name>.bad";
-//   - anything else: nothing opened and the whole file renamed to
-//     "<name>.bad", nothing else left in the directory.
+//   - whole packets, then anything else (a cut inside a packet, zeros,
+//     junk, a packet the library never writes): the file kept with exactly
+//     the whole packets before the first bad byte, read back through the
+//     handle the replay sends from, and the rest, byte for byte, in
+//     "<name>.bad";
+//   - no whole packet at the start: nothing opened and the whole file
+//     renamed to "<name>.bad", nothing else left in the directory.
 // The directory lives across inputs and is emptied after each.
 #include <dirent.h>
 #include <fcntl.h>
@@ -89,21 +90,9 @@ bool Same(const std::vector<uint8_t>& got, const uint8_t* want, size_t size) {
   return got.size() == size && (size == 0 || std::memcmp(got.data(), want, size) == 0);
 }
 
-bool AllZero(const uint8_t* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] != 0) return false;
-  }
-  return true;
-}
-
-bool Is(const char* fault, const char* kind) {
-  return fault != nullptr && std::strcmp(fault, kind) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using vorn::CachePacketCheck;
   if (size > vorn::kMaxCacheFileSize) return 0;
   VornSetLogHandler(nullptr, nullptr);
   const std::string name = vorn::CacheFileName(kNumber);
@@ -113,11 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the replay must make of it.
   const vorn::CachePacketWalk walk = vorn::WalkCachePackets(data, size);
   const uint64_t good = walk.good_bytes;
-  const bool torn =
-      good > 0 &&
-      (Is(walk.fault, CachePacketCheck::kCutInBody) ||
-       Is(walk.fault, CachePacketCheck::kCutInHeader) ||
-       (Is(walk.fault, CachePacketCheck::kNoMark) && AllZero(data + good, size - good)));
+  const bool torn = walk.fault != nullptr && good > 0;
   const bool kept = walk.fault == nullptr || torn;
 
   std::vector<uint8_t> replayed;

@@ -156,10 +156,11 @@ _log_callback = None
 # Whether the host chose where messages go (set_log_handler), which the
 # default routing to logging must then leave alone.
 _handler_chosen = False
-# Messages about values at risk (a cache directory not used, cache files set
-# aside, writes neither delivered nor kept) go to logging as warnings, shown
-# even where logging was never configured; the rest as INFO.
-_WARNINGS = re.compile(r"^(cache directory |cache file |VornProxyApi: .* could neither be "
+# Messages about values at risk (the library's "warning: " lines, a cache
+# directory not used, cache files set aside, writes neither delivered nor
+# kept) go to logging as warnings, shown even where logging was never
+# configured; the rest as INFO.
+_WARNINGS = re.compile(r"^(warning: |cache directory |cache file |VornProxyApi: .* could neither be "
                        r"delivered nor kept)")
 
 

@@ -34,6 +34,8 @@ enum class Trust : uint8_t {
   kOpenToOthers,  // group or others may read or write it (mode & 077)
   kManyLinks,     // another name reaches the same file (hard link)
   kNotRegular,    // a symbolic link, pipe, device or directory
+  kUnreadable,    // the user may not open it (no read permission, immutable):
+                  // found only by opening it
 };
 
 // Whether a deleted file's name goes at once, while handles of it are still
@@ -117,8 +119,13 @@ enum class DirectoryState : uint8_t {
   kNotDirectory,      // a symbolic link (never followed), a file, ...
   kOtherUser,         // owned by another user than this process's
   kWritableByOthers,  // group or others may create, rename or delete entries
+  kUnsafeAncestor,    // a directory or link on the way others could change
   kFailed,            // cannot be opened or examined
 };
+
+// The file whose lock is the directory's replay turn. Not a cache file's
+// name.
+inline constexpr char kLockFileName[] = "cache.lock";
 
 // A short description of a state, for log lines ("cache directory D ...").
 inline const char* DescribeDirectoryState(DirectoryState state) {
@@ -133,6 +140,8 @@ inline const char* DescribeDirectoryState(DirectoryState state) {
       return "belongs to another user";
     case DirectoryState::kWritableByOthers:
       return "is writable by group or others";
+    case DirectoryState::kUnsafeAncestor:
+      return "is reached through a directory or link others could change";
     case DirectoryState::kFailed:
       break;
   }
@@ -148,6 +157,8 @@ inline const char* MendDirectoryState(DirectoryState state) {
       return "name a directory this user owns";
     case DirectoryState::kWritableByOthers:
       return "let only its owner write to it (chmod go-w on it)";
+    case DirectoryState::kUnsafeAncestor:
+      return "name a path whose directories and links only root or this user can change";
     case DirectoryState::kUsable:
     case DirectoryState::kMissing:
     case DirectoryState::kFailed:
@@ -181,9 +192,13 @@ class Directory {
 
   // Opens `path`, creating one level first (mode 0700; an existing
   // directory keeps its mode) when `create` is set. Never follows a symbolic
-  // link (or, on Windows, a reparse point) in its last component. Open only
-  // when the state is kUsable.
-  static Directory Open(const std::string& path, bool create, DirectoryState* state);
+  // link (or, on Windows, a reparse point) in its last component; on POSIX
+  // every component before it is opened from the one before, following only
+  // links of root or the user, through directories others cannot change
+  // (see trusted_path.h). Open only when the state is kUsable; otherwise
+  // *detail (when given) names the component at fault.
+  static Directory Open(const std::string& path, bool create, DirectoryState* state,
+                        std::string* detail = nullptr);
   // A second handle of the same directory, of its own (closed on its own),
   // for another thread. Not open when the system has no handle to spare.
   Directory Duplicate() const;
@@ -228,8 +243,10 @@ class Directory {
   bool Sync() const;
   // Takes the directory's own exclusive lock without waiting: an open file
   // that holds it, or a closed one when another holder (in this process or
-  // another) has it. The lock goes when the file is closed or its process
-  // ends, however it ends.
+  // another) has it. The lock is a file of its own in the directory,
+  // kLockFileName, private to the user, so that nobody else can open it to
+  // hold it. The lock goes when the file is closed or its process ends,
+  // however it ends.
   File TryLock() const;
 
   void Close();

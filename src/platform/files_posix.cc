@@ -12,6 +12,8 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/flush_seam.h"
+#include "platform/trusted_path.h"
 
 namespace vorn::platform {
 namespace {
@@ -31,15 +33,16 @@ Trust TrustOf(const struct stat& st, uid_t me) {
   return Trust::kOwn;
 }
 
-DirectoryState DirectoryStateOf(const struct stat& st) {
-  if (!S_ISDIR(st.st_mode)) return DirectoryState::kNotDirectory;
-  if (st.st_uid != ::geteuid()) return DirectoryState::kOtherUser;
-  // Whoever may change its entries may delete, rename or swap the files.
-  if ((st.st_mode & 022) != 0) return DirectoryState::kWritableByOthers;
-  return DirectoryState::kUsable;
-}
-
 std::string Name(std::string_view name) { return std::string(name); }
+
+// The system's flush of a file's bytes or a directory's entries.
+bool SyncHandle(intptr_t handle) { return ::fsync(Fd(handle)) == 0; }
+
+// Through the seam a test may have set (see flush_seam.h).
+bool SyncFile(intptr_t handle) {
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushFile(handle, SyncHandle) : SyncHandle(handle);
+}
 
 }  // namespace
 
@@ -63,7 +66,7 @@ bool File::WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool File::Sync() { return ::fsync(Fd(handle_)) == 0; }
+bool File::Sync() { return SyncFile(handle_); }
 
 bool File::Seek(uint64_t offset) {
   return ::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
@@ -102,28 +105,11 @@ void File::Close() {
 
 // ---- Directory -------------------------------------------------------------
 
-Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
+Directory Directory::Open(const std::string& path, bool create, DirectoryState* state,
+                          std::string* detail) {
   Directory dir;
-  // A trailing separator would make the system resolve a link in the last
-  // component ("link/" is "link/."), whatever O_NOFOLLOW says.
-  std::string name = path;
-  while (name.size() > 1 && name.back() == kPathSeparator) name.pop_back();
-  if (create) ::mkdir(name.c_str(), 0700);  // an existing one is fine
-  // O_NOFOLLOW: a symbolic link in the last component fails (ELOOP), and
-  // O_DIRECTORY anything else that is not a directory (ENOTDIR).
-  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    *state = errno == ENOENT                      ? DirectoryState::kMissing
-             : errno == ELOOP || errno == ENOTDIR ? DirectoryState::kNotDirectory
-                                                  : DirectoryState::kFailed;
-    return dir;
-  }
-  struct stat st {};
-  *state = ::fstat(fd, &st) == 0 ? DirectoryStateOf(st) : DirectoryState::kFailed;
-  if (*state != DirectoryState::kUsable) {
-    ::close(fd);
-    return dir;
-  }
+  const int fd = OpenTrustedDirectory(path, create, state, detail);
+  if (fd < 0) return dir;
   dir.path_ = path;
   dir.handle_ = fd;
   return dir;
@@ -201,11 +187,15 @@ File Directory::OpenFile(std::string_view name, Trust* trust, bool* gone) const 
   const std::string n = Name(name);
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::openat(Fd(handle_), n.c_str(), O_RDWR | flags);
-  // A file the user made read-only can still be read.
-  if (fd < 0 && errno == EACCES) fd = ::openat(Fd(handle_), n.c_str(), O_RDONLY | flags);
+  // A file the user made read-only (EACCES), immutable or append-only
+  // (EPERM) can still be read.
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    fd = ::openat(Fd(handle_), n.c_str(), O_RDONLY | flags);
+  }
   if (fd < 0) {
     *gone = errno == ENOENT;
     if (errno == ELOOP) *trust = Trust::kNotRegular;
+    if (errno == EACCES || errno == EPERM) *trust = Trust::kUnreadable;
     return File();
   }
   File file(fd);
@@ -222,6 +212,8 @@ File Directory::CreateNew(std::string_view name, bool* exists) const {
   int fd =
       ::openat(Fd(handle_), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   *exists = fd < 0 && errno == EEXIST;
+  FlushSeam* seam = CurrentFlushSeam();
+  if (fd >= 0 && seam != nullptr) seam->Created(fd);
   return File(fd);
 }
 
@@ -249,15 +241,31 @@ bool Directory::RenameNoReplace(std::string_view from, std::string_view to, bool
   return true;
 }
 
-bool Directory::Sync() const { return is_open() && ::fsync(Fd(handle_)) == 0; }
+bool Directory::Sync() const {
+  if (!is_open()) return false;
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushDirectory(handle_, SyncHandle) : SyncHandle(handle_);
+}
 
 File Directory::TryLock() const {
   if (!is_open()) return File();
-  // An open of its own: flock belongs to the open file, so the lock is
-  // exactly this File's, separate from every other open of the directory.
-  File lock(::openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (lock.is_open() && !lock.TryLockExclusive()) lock.Close();
-  return lock;
+  // A lock on the directory itself would need only a read descriptor of it,
+  // which others may have. A file of the user's own that only the user can
+  // open cannot be held by anyone else; one that others could have opened
+  // (made so by hand) is replaced, so that their descriptors hold nothing.
+  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    File lock(::openat(Fd(handle_), kLockFileName, flags, 0600));
+    if (!lock.is_open()) break;
+    struct stat st {};
+    if (::fstat(Fd(lock.handle_), &st) == 0 && TrustOf(st, ::geteuid()) == Trust::kOwn) {
+      if (!lock.TryLockExclusive()) lock.Close();
+      return lock;
+    }
+    lock.Close();
+    if (::unlinkat(Fd(handle_), kLockFileName, 0) != 0) break;
+  }
+  return File();
 }
 
 void Directory::Close() {

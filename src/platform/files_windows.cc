@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/flush_seam.h"
 
 namespace vorn::platform {
 namespace {
@@ -17,9 +18,6 @@ namespace {
 // (or another process) can delete or rename a cache file that is open here,
 // as on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The file whose lock is the directory's own (LockFileEx takes no folder).
-constexpr char kLockFileName[] = "cache.lock";
 
 // FILETIME counts 100 ns steps since 1601-01-01.
 constexpr int64_t kEpochDifference100ns = 116444736000000000LL;
@@ -40,6 +38,13 @@ bool DeletePending(HANDLE h) {
   return !::GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) ||
          info.DeletePending;
 }
+
+// The system's flush of a file's bytes.
+bool FlushHandle(intptr_t h) { return ::FlushFileBuffers(Native(h)) != 0; }
+
+// NTFS journals its directory entries: a rename or delete that returned is
+// durable, unless the directory itself is being deleted.
+bool EntriesDurable(intptr_t h) { return !DeletePending(Native(h)); }
 
 }  // namespace
 
@@ -63,7 +68,10 @@ bool File::WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool File::Sync() { return ::FlushFileBuffers(Native(handle_)) != 0; }
+bool File::Sync() {
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushFile(handle_, FlushHandle) : FlushHandle(handle_);
+}
 
 bool File::Seek(uint64_t offset) {
   LARGE_INTEGER at;
@@ -103,8 +111,11 @@ void File::Close() {
 
 // ---- Directory -------------------------------------------------------------
 
-Directory Directory::Open(const std::string& path, bool create, DirectoryState* state) {
+Directory Directory::Open(const std::string& path, bool create, DirectoryState* state,
+                          std::string* detail) {
   Directory dir;
+  // The folder's access list governs who may change the way to it.
+  if (detail != nullptr) *detail = path;
   if (create) ::CreateDirectoryA(path.c_str(), nullptr);  // an existing one is fine
   // The reparse point itself is opened, never what it points at.
   HANDLE h = ::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
@@ -236,6 +247,8 @@ File Directory::CreateNew(std::string_view name, bool* exists) const {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD err = ::GetLastError();
   *exists = h == INVALID_HANDLE_VALUE && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS);
+  FlushSeam* seam = CurrentFlushSeam();
+  if (h != INVALID_HANDLE_VALUE && seam != nullptr) seam->Created(Handle(h));
   return File(Handle(h));
 }
 
@@ -255,9 +268,9 @@ bool Directory::RenameNoReplace(std::string_view from, std::string_view to, bool
 }
 
 bool Directory::Sync() const {
-  // NTFS journals its directory entries: a rename or delete that returned
-  // is durable.
-  return is_open() && !DeletePending(Native(handle_));
+  if (!is_open()) return false;
+  FlushSeam* seam = CurrentFlushSeam();
+  return seam != nullptr ? seam->FlushDirectory(handle_, EntriesDurable) : EntriesDurable(handle_);
 }
 
 File Directory::TryLock() const {

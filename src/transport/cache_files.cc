@@ -49,31 +49,6 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// A file whose bytes stop inside a packet: the process or the machine died
-// while it was written.
-bool IsCut(const char* fault) {
-  // Compared as texts: two uses of one literal need not share an address.
-  return std::strcmp(fault, CachePacketCheck::kCutInBody) == 0 ||
-         std::strcmp(fault, CachePacketCheck::kCutInHeader) == 0;
-}
-
-// A packet without the protocol mark where a packet should start.
-bool IsUnmarked(const char* fault) { return std::strcmp(fault, CachePacketCheck::kNoMark) == 0; }
-
-// True when everything from `from` to the end of the file is zero bytes: a
-// file whose size reached the disk before its last bytes did.
-bool ZerosFrom(platform::File& in, uint64_t from, uint8_t* chunk, uint32_t chunk_size) {
-  if (!in.Seek(from)) return false;
-  for (;;) {
-    long n = in.Read(chunk, chunk_size);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (long i = 0; i < n; ++i) {
-      if (chunk[i] != 0) return false;
-    }
-  }
-}
-
 const char* const kSkipText[] = {
     "belong to another user: left alone",       "are not regular files (links, pipes): left alone",
     "are open to group or others: set aside",   "have more than one name (hard links): set aside",
@@ -103,14 +78,19 @@ CacheFiles::CacheFiles(std::string dir, uint32_t cap_mib, uint32_t first_number)
 bool CacheFiles::UsableDirectory(bool create) {
   platform::TimeStamp there;
   if (dir_.ChangeTime(&there)) return true;
-  // Not opened yet, or removed since: opened (again) by its path, never
-  // through a link, and checked on what was opened. The old handle goes
-  // first: on Windows a removed folder keeps its name while it is open.
+  // Removed (or renamed away and emptied) since it was opened: another
+  // directory put under the same path is nobody's the host vouched for, so
+  // it is not opened behind the host's back; the next connect looks again.
+  if (opened_) {
+    Refuse("was removed while in use", "connect the key again once it is back");
+    return false;
+  }
   dir_.Close();
   platform::DirectoryState state = platform::DirectoryState::kMissing;
-  dir_ = platform::Directory::Open(path_, create, &state);
+  std::string detail;
+  dir_ = platform::Directory::Open(path_, create, &state, &detail);
   if (dir_.is_open()) {
-    reported_state_ = state;
+    opened_ = true;
     refusal_.clear();
     syncer_dir_ = false;
     return true;
@@ -119,16 +99,24 @@ bool CacheFiles::UsableDirectory(bool create) {
   // nobody vouches for: its files are neither replayed nor written, and a
   // write that finds no room in memory is refused (-1010), its caller told
   // why.
-  if (state == platform::DirectoryState::kMissing) return false;
-  refusal_ = "cache directory " + path_ + " " + platform::DescribeDirectoryState(state) +
-             ": not used (nothing is replayed from it, and a write that cannot be kept in memory "
-             "is refused with -1010); to use it, " +
-             platform::MendDirectoryState(state);
-  if (state != reported_state_) {
-    reported_state_ = state;
-    LogMessage("%s\n", refusal_.c_str());
+  if (state == platform::DirectoryState::kMissing) {
+    refusal_.clear();
+    return false;
   }
+  std::string why = platform::DescribeDirectoryState(state);
+  if (!detail.empty() && detail != path_) why += " (" + detail + ")";
+  Refuse(why, platform::MendDirectoryState(state));
   return false;
+}
+
+void CacheFiles::Refuse(const std::string& why, const char* mend) {
+  std::string text = "cache directory " + path_ + " " + why +
+                     ": not used (nothing is replayed from it, and a write that cannot be kept in "
+                     "memory is refused with -1010); to use it, " +
+                     mend;
+  if (text == refusal_) return;  // said once
+  refusal_ = std::move(text);
+  LogMessage("warning: %s\n", refusal_.c_str());
 }
 
 std::vector<CacheFile> CacheFiles::List() {
@@ -150,6 +138,7 @@ std::vector<CacheFile> CacheFiles::List() {
     f.name = e.name;
     switch (e.trust) {
       case platform::Trust::kOwn:
+      case platform::Trust::kUnreadable:  // only opening a file finds it
         // More than a spill ever writes: never replayable, and it must not
         // count against the cap (the purge would delete good files for it).
         if (f.size > kMaxCacheFileSize) {
@@ -254,6 +243,11 @@ void CacheFiles::Census(uint64_t* files, uint64_t* bytes, uint32_t* oldest) {
 }
 
 void CacheFiles::StartupScan() {
+  // At connect, the host's own call: the directory is looked up by its path
+  // again (it may have been made, mended or removed meanwhile).
+  dir_.Close();
+  opened_ = false;
+  syncer_dir_ = false;
   UsableDirectory(true);
   std::vector<CacheFile> files = ListAndRecount();
   // Files an earlier run wrote faster than one a second can carry numbers
@@ -291,22 +285,22 @@ bool CacheFiles::AnyFile() {
   return present_;
 }
 
-bool CacheFiles::Spill(const uint8_t* data, uint32_t size, bool disconnected) {
-  return Append(data, size, disconnected) && FinishFilling(disconnected);
+bool CacheFiles::Spill(const uint8_t* data, uint32_t size) {
+  return Append(data, size) && FinishFilling();
 }
 
-bool CacheFiles::Append(const uint8_t* data, uint32_t size, bool disconnected) {
+bool CacheFiles::Append(const uint8_t* data, uint32_t size) {
   // An empty file would only hold streamed writes back.
   if (size == 0) return true;
   if (filling_.is_open() && filling_size_ + uint64_t{size} > kMaxCacheFileSize) {
-    FinishFilling(disconnected);
+    FinishFilling();
   }
   if (!filling_.is_open() && !StartFilling()) return false;
   if (!filling_.WriteAll(data, size)) {
     // A part of the bytes may have reached the file: it is cut back to the
     // packets before them, or, failing that, finished as it was (a listing
     // sets a torn tail aside). A file still empty goes.
-    if (filling_size_ == 0 || !filling_.Truncate(filling_size_)) FinishFilling(disconnected);
+    if (filling_size_ == 0 || !filling_.Truncate(filling_size_)) FinishFilling();
     return false;
   }
   filling_size_ += size;
@@ -331,7 +325,7 @@ platform::File CacheFiles::CreateLockedPart(uint32_t number, std::string* name) 
 }
 
 bool CacheFiles::StartFilling() {
-  // The directory may have been removed since connect: it is made again.
+  // Made when it was missing at connect; never made again once it was open.
   if (!UsableDirectory(true)) return false;
   // The bytes go to a temporary name (not matching "*.cache"), so no
   // replayer sends a file still being filled; its lock tells a listing that
@@ -404,7 +398,7 @@ void CacheFiles::SyncFilling() {
   if (filling_.Sync()) unsynced_ = false;
 }
 
-bool CacheFiles::FinishFilling(bool disconnected) {
+bool CacheFiles::FinishFilling() {
   if (!filling_.is_open()) return true;
   if (filling_size_ == 0) {
     // Nothing in it (its first write failed): it would only hold writes back.
@@ -418,8 +412,9 @@ bool CacheFiles::FinishFilling(bool disconnected) {
   }
   // Flushed by this call, on the device before it gets its name; or by the
   // syncer after the rename. A power loss between a rename and the flush
-  // can leave the file cut short or ending in zeros: the check replays its
-  // whole packets and sets the tail aside, as for a file in progress.
+  // can leave the file cut short or ending in zeros or junk: the check
+  // replays its whole packets and sets the tail aside, as for a file in
+  // progress.
   SyncFilling();
   if (sync_ms_ > 0) HandFilling();
   // A number already in use is never replaced: the next free one is taken.
@@ -448,9 +443,10 @@ bool CacheFiles::FinishFilling(bool disconnected) {
   filling_size_ = 0;
   unsynced_ = false;
   recent_ = false;
-  // The cap is enforced only while disconnected: while connected the replay
-  // is emptying the directory.
-  if (renamed && disconnected) PurgeToCap(written);
+  // Also while connected: a replay kept from its turn, or slower than the
+  // writes, would otherwise let the directory grow past the cap until the
+  // next outage's purge deleted the pile.
+  if (renamed) PurgeToCap(written);
   return renamed;
 }
 
@@ -515,7 +511,15 @@ bool CacheFiles::BeginReplay(std::vector<CacheFile>* files) {
   // Another replayer has the turn: were this one to go on with newer files,
   // the two would send one key's files side by side, out of order.
   replay_lock_ = dir_.TryLock();
-  if (!replay_lock_.is_open()) return false;
+  if (!replay_lock_.is_open()) {
+    MissedTurn();
+    return false;
+  }
+  if (turn_reported_) {
+    LogMessage("cache directory %s: the replay turn is available again\n", path_.c_str());
+  }
+  turn_missed_since_.reset();
+  turn_reported_ = false;
   // Listed under the lock: no other replayer deletes files meanwhile.
   *files = ListAndRecount();
   if (files->empty()) EndReplay();
@@ -523,6 +527,21 @@ bool CacheFiles::BeginReplay(std::vector<CacheFile>* files) {
 }
 
 void CacheFiles::EndReplay() { replay_lock_.Close(); }
+
+void CacheFiles::MissedTurn() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!turn_missed_since_) turn_missed_since_ = now;
+  if (turn_reported_ || now - *turn_missed_since_ < turn_report_after_) return;
+  // Another replayer of this user holds it for long (or its lock file
+  // cannot be made): the files wait, and new writes queue behind them.
+  turn_reported_ = true;
+  LogMessage(
+      "warning: cache directory %s: the replay turn (%s) has been unavailable for %lld s: cache "
+      "files wait, and new writes are kept behind them (the cap still holds)\n",
+      path_.c_str(), dir_.PathOf(platform::kLockFileName).c_str(),
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::seconds>(now - *turn_missed_since_).count()));
+}
 
 platform::File CacheFiles::OpenLocked(CacheFile* file, Opened* opened) {
   platform::Trust trust = platform::Trust::kOwn;
@@ -534,6 +553,16 @@ platform::File CacheFiles::OpenLocked(CacheFile* file, Opened* opened) {
     // swapped for another user's file, which is left alone.
     if (!gone) left_alone_.insert(file->number);
     *opened = Opened::kGone;
+  } else if (!in.is_open() && trust == platform::Trust::kUnreadable) {
+    // It would never become readable by waiting: were it waited for, the
+    // files after it would never replay; counted, it would make the purge
+    // delete them.
+    const std::string aside = SetAside(*file);
+    Forget(*file);
+    LogMessage("cache file %s cannot be read (no read permission, or immutable): %s%s\n",
+               dir_.PathOf(file->name).c_str(), aside.empty() ? "skipped" : "set aside as ",
+               aside.empty() ? "" : dir_.PathOf(aside).c_str());
+    *opened = Opened::kSetAside;
   } else if (!in.is_open() && trust != platform::Trust::kOwn) {
     // Swapped since the listing for a link, a file open to others, ...
     SetAside(*file);
@@ -566,11 +595,13 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
     if (n == 0 || !check.Feed(chunk, static_cast<uint64_t>(n))) break;
   }
   bool whole = check.Finish();
-  // Cut short: the whole packets before the cut stay, the tail goes aside.
+  // A file is only ever appended to, so the whole packets before its first
+  // bad byte are exactly what was written there, flushed ones included: they
+  // stay. Whatever follows (a torn packet, zeros, junk of a write the power
+  // cut, even packets again after a hole) goes aside unsent: nothing tells
+  // where a packet would begin after a bad byte.
   if (!whole && check.good_bytes() > 0 &&
-      (IsCut(check.fault()) ||
-       (IsUnmarked(check.fault()) && ZerosFrom(in, check.good_bytes(), chunk, chunk_size))) &&
-      SetAsideTornTail(in, file, check.good_bytes(), chunk, chunk_size)) {
+      SetAsideTail(in, file, check.good_bytes(), check.fault(), chunk, chunk_size)) {
     whole = true;
   }
   if (whole && in.Rewind()) {
@@ -591,8 +622,8 @@ platform::File CacheFiles::OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t
   return in;
 }
 
-bool CacheFiles::SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole,
-                                  uint8_t* chunk, uint32_t chunk_size) {
+bool CacheFiles::SetAsideTail(platform::File& in, CacheFile* file, uint64_t whole,
+                              const char* fault, uint8_t* chunk, uint32_t chunk_size) {
   std::string aside;
   platform::File tail = CreateAside(*file, &aside);
   uint64_t size = 0;
@@ -610,10 +641,11 @@ bool CacheFiles::SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t 
   }
   dir_.Sync();
   LogMessage(
-      "cache file %s ends inside a packet: its first %llu bytes (whole packets) are replayed, the "
-      "torn tail of %llu bytes is set aside as %s\n",
-      dir_.PathOf(file->name).c_str(), static_cast<unsigned long long>(whole),
-      static_cast<unsigned long long>(size - whole), dir_.PathOf(aside).c_str());
+      "cache file %s is whole packets of streamed writes up to byte %llu only (then %s): those "
+      "%llu bytes are kept and replayed, the %llu bytes after them are set aside as %s\n",
+      dir_.PathOf(file->name).c_str(), static_cast<unsigned long long>(whole), fault,
+      static_cast<unsigned long long>(whole), static_cast<unsigned long long>(size - whole),
+      dir_.PathOf(aside).c_str());
   bytes_cached_ -= std::min(bytes_cached_, file->size - std::min(file->size, whole));
   file->size = whole;
   return true;

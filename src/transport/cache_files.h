@@ -8,9 +8,10 @@
 // ("1718000000.cache"); numbers count up from the proxy's construction time.
 // Files are ordered by their number (as an unsigned 32-bit value), never by
 // directory order. What cannot be replayed is never sent: it is renamed aside
-// to "<number>.cache.bad" and reported through the library log; a file cut
-// short inside a packet keeps its whole packets and only the torn tail goes
-// aside. docs/cache_files.md describes the whole design.
+// to "<number>.cache.bad" and reported through the library log; a file
+// whose bytes stop being whole packets (cut short, zeros or junk where the
+// power went) keeps the whole packets before its first bad byte and only
+// the rest goes aside. docs/cache_files.md describes the whole design.
 //
 // A file store only: it lists, spills, opens for replay, marks delivered and
 // purges; the proxy sends. Every member runs under the proxy mutex (the spill
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +50,8 @@ inline constexpr uint64_t kBytesPerMiB = 1048576;
 // How long the cache-file test trusts its last look at the directory. Every
 // look is a system call, which would cost a small streamed write some 15%.
 inline constexpr std::chrono::milliseconds kRecheckInterval{10};
+// How long the replay turn may stay unavailable before that is logged.
+inline constexpr std::chrono::milliseconds kTurnReportAfter{30000};
 // How long bytes written to the cache files may stay in the page cache
 // before they are flushed to the device, unless the host or VORN_CACHE_SYNC
 // says otherwise. 0 flushes at every write (by the write itself), -1 never;
@@ -94,19 +98,21 @@ class CacheFiles {
   // waits only when the device falls behind the interval. False when they
   // could not be written (the caller then keeps them; the file holds none
   // of them).
-  bool Append(const uint8_t* data, uint32_t size, bool disconnected);
+  bool Append(const uint8_t* data, uint32_t size);
   // Writes `size` bytes as a whole file of their own: Append, then
   // FinishFilling.
-  bool Spill(const uint8_t* data, uint32_t size, bool disconnected);
+  bool Spill(const uint8_t* data, uint32_t size);
   // Finishes the file being filled, if any: renamed to "<number>.cache"
   // under the next free number without replacing a file, and closed, so a
   // replay can send it; flushed (first, at a sync interval of 0; else by the
-  // syncer's next pass), and the directory after it. Afterwards, when `disconnected` is
-  // set and the cache files in the directory (of every proxy) reach the cap,
-  // the oldest other than the new one are deleted until they are under it.
+  // syncer's next pass), and the directory after it. Afterwards, when the
+  // cache files in the directory (of every proxy) reach the cap, the oldest
+  // other than the new one are deleted until they are under it, connected or
+  // not: a replay that falls behind, or is kept from its turn, must not let
+  // the directory grow without bound.
   // False when it could not be renamed (it then stays behind as a file in
   // progress, which the next listing takes over).
-  bool FinishFilling(bool disconnected);
+  bool FinishFilling();
   // At a sync interval of 0: tries again a flush of the file being filled
   // that failed (the background pass calls it).
   void RetrySync();
@@ -134,11 +140,15 @@ class CacheFiles {
   // lock ends with EndReplay, or with the process.
   bool BeginReplay(std::vector<CacheFile>* files);
   void EndReplay();
+  // How long the turn may stay unavailable before that is logged (once,
+  // until it is taken again).
+  void set_turn_report_after(std::chrono::milliseconds d) { turn_report_after_ = d; }
 
   // Opens a listed file for replay, locked, and checks that it is whole
   // packets of streamed writes, reading it through `chunk`; the file is left
-  // at its first byte. A file cut short inside a packet keeps its whole
-  // packets: the torn tail is set aside and file->size becomes theirs. Not
+  // at its first byte. A file whose bytes stop being whole packets keeps
+  // the whole packets before its first bad byte: the rest is set aside and
+  // file->size becomes theirs. Not
   // open when it is gone, when it failed a check (it is then set aside), or
   // when it must be waited for (*wait set: it cannot be opened or locked
   // now; the files after it must wait too).
@@ -152,8 +162,10 @@ class CacheFiles {
   uint64_t bytes_cached() const { return bytes_cached_; }
   uint32_t next_number() const { return next_number_; }
   const std::string& dir() const { return path_; }
-  // Why the directory is not used, and how to mend it, while it is refused;
-  // "" otherwise. A write refused with -1010 tells its caller this.
+  // Why the directory is not used and how to mend it ("cache directory D
+  // is writable by group or others: not used ...; to use it, ..."), or empty
+  // while it is used or simply missing. A write refused with -1010 tells its
+  // caller this.
   const std::string& refusal() const { return refusal_; }
   // How often the directory has been listed: lets tests and benchmarks see
   // that the cache-file test does not list it on every write.
@@ -179,9 +191,14 @@ class CacheFiles {
   // taken over as cache files.
   std::vector<CacheFile> List();
   // True when the directory is open and still there, opening it (and, with
-  // `create`, making it) when not; reports a refused directory once.
+  // `create`, making it) when it was not opened since the last connect;
+  // reports a refused directory once.
   bool UsableDirectory(bool create);
+  // Notes and logs (once for each reason) why the directory is not used.
+  void Refuse(const std::string& why, const char* mend);
   void ReportSkipped(const size_t (&counts)[kSkipKinds]);
+  // The turn was not to be had: logged once it stays so for long.
+  void MissedTurn();
   // A file in progress whose writer died (nobody holds its lock): renamed to
   // a cache file of its number or the next free one above. True with *taken
   // set when it now waits as a cache file.
@@ -209,10 +226,10 @@ class CacheFiles {
   platform::File OpenLocked(CacheFile* file, Opened* opened);
   // Opens a file locked and checks it; see OpenForReplay.
   platform::File OpenChecked(CacheFile* file, uint8_t* chunk, uint32_t chunk_size, Opened* opened);
-  // Moves the bytes after `whole` (the whole packets) to a file set aside
-  // and cuts the file there. False when that cannot be done.
-  bool SetAsideTornTail(platform::File& in, CacheFile* file, uint64_t whole, uint8_t* chunk,
-                        uint32_t chunk_size);
+  // Moves the bytes after `whole` (the whole packets before `fault`) to a
+  // file set aside and cuts the file there. False when that cannot be done.
+  bool SetAsideTail(platform::File& in, CacheFile* file, uint64_t whole, const char* fault,
+                    uint8_t* chunk, uint32_t chunk_size);
   // Renames a file to "<name>.bad" (or "<name>.bad.<k>" when that is taken);
   // one that cannot be renamed is left alone by this object from then on.
   // The name given, or empty.
@@ -223,13 +240,18 @@ class CacheFiles {
 
   const std::string path_;
   platform::Directory dir_;
-  platform::DirectoryState reported_state_ = platform::DirectoryState::kUsable;
+  // The directory was opened since the last connect: it is never opened by
+  // its path again until the next one.
+  bool opened_ = false;
   std::string refusal_;
   const uint64_t cap_bytes_;  // 64 bits: a cap of 4096 MiB or more must not wrap
   uint32_t next_number_;
   uint64_t bytes_cached_ = 0;
   uint64_t listings_ = 0;
   platform::File replay_lock_;
+  std::optional<std::chrono::steady_clock::time_point> turn_missed_since_;
+  bool turn_reported_ = false;
+  std::chrono::milliseconds turn_report_after_{kTurnReportAfter};
 
   // The cache-file test's memory: whether files were found, when the
   // directory was last looked at (`recent_` is cleared by our own changes),

@@ -33,8 +33,12 @@ inline bool ParseCacheFileName(std::string_view name, uint32_t* number) {
     return false;
   }
   std::string_view digits = name.substr(0, name.size() - suffix.size());
-  // Only what "%d" writes: an optional minus sign, then digits.
+  // Only what "%d" writes: an optional minus sign, then digits without a
+  // leading zero ("0100.cache" and "-0.cache" are no names it writes).
   if (digits.front() == '+' || digits.back() < '0' || digits.back() > '9') return false;
+  const std::string_view magnitude = digits.front() == '-' ? digits.substr(1) : digits;
+  if (magnitude.size() > 1 && magnitude.front() == '0') return false;
+  if (digits == "-0") return false;
   int32_t value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size()) return false;

@@ -40,7 +40,7 @@ void Stream::Finish(Link& link) {
       send_.DropWaiting();
     }
   }
-  if (use_cache_) cache_.FinishFilling(!link.ready());
+  if (use_cache_) cache_.FinishFilling();
   // Everything kept is on the device before the stop returns, and the
   // syncer's thread is gone.
   cache_.StopSyncing();
@@ -275,12 +275,12 @@ bool Stream::MakeRoom(Link& link) {
   return send_.OpenBlock();
 }
 
-bool Stream::Spill(Link& link) {
-  const bool disconnected = !link.ready();
+// The link is not used, only held: the spill runs under its lock.
+bool Stream::Spill([[maybe_unused]] Link& link) {
   uint32_t size = 0;
   while (uint8_t* at = send_.FirstWaiting(&size)) {
     // A run lies in one block: whole packets, never more than one file's worth.
-    if (!cache_.Append(at, size, disconnected)) return false;
+    if (!cache_.Append(at, size)) return false;
     send_.TakeWaiting(size);
   }
   return true;
@@ -361,7 +361,7 @@ void Stream::Tend(Link& link) {
 }
 
 bool Stream::BeginReplay(Link& link, std::vector<CacheFile>* files) {
-  if (link.ready()) cache_.FinishFilling(false);
+  if (link.ready()) cache_.FinishFilling();
   return cache_.AnyFile() && cache_.BeginReplay(files);
 }
 

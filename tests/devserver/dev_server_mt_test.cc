@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "devserver/dev_server.h"
 #include "devserver/status.h"
+#include "devserver/store_full_report.h"
 #include "support/dev_fixture.h"
 
 namespace vorn::dev {
@@ -340,6 +344,8 @@ TEST(DevServerTest, ValueWritesPastTheStoreBoundAreRefusedWhole) {
     EXPECT_EQ(d.points["p"].history.size(), 3u);
     EXPECT_EQ(d.refused_store_full, 2u);
   });
+  // Only the unanswered one is a counter of its own.
+  EXPECT_EQ(server->counters().streamed_writes_refused, 1u);
   // Deleting values gives their room back.
   std::vector<uint8_t> range(2 + 1 + 8);
   WireWriter w(range.data(), range.size());
@@ -348,6 +354,52 @@ TEST(DevServerTest, ValueWritesPastTheStoreBoundAreRefusedWhole) {
   w.U32(1);
   EXPECT_EQ(OnlyStatus(client.Call(Cmd::kDeletePointData, 1, range)), kStatusOk);
   EXPECT_EQ(OnlyStatus(client.Call(Cmd::kUpdatePointData, 1, UpdateBody("p", 6))), kStatusOk);
+}
+
+TEST(DevServerTest, DroppedStreamedWritesAreReportedOnceThenCounted) {
+  Options opt;
+  opt.max_store_bytes = 1;  // no value fits
+  auto server = StartDevServer(opt);
+  ASSERT_TRUE(server);
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  {
+    StoreFullReport report(*server, out, std::chrono::milliseconds(50));
+    RawClient client(server->port());
+    for (uint32_t t = 1; t <= 200; ++t) {
+      ASSERT_TRUE(client.SendBytes(MakePacket(0x37, 1, 0, 0, UpdateBody("p", t), 0)));
+    }
+    EXPECT_TRUE(server->WaitForCounters(
+        [](const CounterSnapshot& c) { return c.streamed_writes_refused == 200; }));
+  }
+  std::rewind(out);
+  std::vector<std::string> lines;
+  char line[512];
+  while (std::fgets(line, sizeof line, out) != nullptr) lines.emplace_back(line);
+  std::fclose(out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("the store is full"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("no answer"), std::string::npos) << lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].find("the store is full"), std::string::npos) << "said once: " << lines[i];
+  }
+  // The last line, at the stop, has the whole count.
+  EXPECT_EQ(lines.back(),
+            "vorn-devserver: 200 streamed value writes dropped so far (store full)\n");
+  // Nothing is reported while nothing is dropped.
+  auto roomy = StartDevServer();
+  ASSERT_TRUE(roomy);
+  std::FILE* quiet = std::tmpfile();
+  ASSERT_NE(quiet, nullptr);
+  {
+    StoreFullReport report(*roomy, quiet, std::chrono::milliseconds(50));
+    RawClient client(roomy->port());
+    ASSERT_TRUE(client.SendBytes(MakePacket(0x37, 1, 0, 0, UpdateBody("p", 1), 0)));
+    EXPECT_TRUE(
+        roomy->WaitForCounters([](const CounterSnapshot& c) { return c.requests_handled == 1; }));
+  }
+  EXPECT_EQ(std::ftell(quiet), 0);
+  std::fclose(quiet);
 }
 
 TEST(DevServerTest, AnswerPastTheBoundIsOneStatusPacket) {

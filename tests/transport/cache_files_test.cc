@@ -79,6 +79,11 @@ TEST(CacheFileNames, PathsAndNumbers) {
       {"12a.cache", false, 0},
       {"2147483648.cache", false, 0},
       {"5.cache.part", false, 0},
+      // Only the names the library writes: no leading zeros, no "-0".
+      {"0100.cache", false, 0},
+      {"-05.cache", false, 0},
+      {"-0.cache", false, 0},
+      {"00.cache", false, 0},
       {"notes.cache", false, 0},
       {"5.cach", false, 0},
   };
@@ -98,7 +103,7 @@ TEST(CacheFiles, SpillsNumberFromTheFirstNumberUpAndKeepTheBytes) {
   for (char c : std::string("abc")) {
     std::string bytes(10 + (c - 'a'), c);
     ASSERT_TRUE(cache.Spill(reinterpret_cast<const uint8_t*>(bytes.data()),
-                            static_cast<uint32_t>(bytes.size()), true));
+                            static_cast<uint32_t>(bytes.size())));
   }
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1000, 1001, 1002}));
   EXPECT_EQ(ReadFile(dir.path() + "/1001.cache"), std::string(11, 'b'));
@@ -118,7 +123,7 @@ TEST(CacheFiles, NeverOverwritesAFileThatWaits) {
   WriteFile(dir.path() + "/1001.cache", "other-1001");
   WriteFile(dir.path() + "/1002.cache.part", "half");
   const uint8_t mine[] = {1, 2, 3};
-  ASSERT_TRUE(cache.Spill(mine, 3, true));
+  ASSERT_TRUE(cache.Spill(mine, 3));
   EXPECT_EQ(ReadFile(dir.path() + "/1000.cache"), "other-1000");
   EXPECT_EQ(ReadFile(dir.path() + "/1001.cache"), "other-1001");
   EXPECT_EQ(ReadFile(dir.path() + "/1002.cache"), "\x01\x02\x03");
@@ -157,19 +162,20 @@ TEST(CacheFiles, FilesAreOrderedByNumberNotByName) {
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{9, 10, 100, 2147483647u, 4294967291u}));
 }
 
-TEST(CacheFiles, CapZeroDeletesTheOldestFileAfterEachSpillWhileDisconnected) {
+TEST(CacheFiles, CapZeroDeletesTheOldestFileAfterEachSpill) {
   TempDir dir;
   WriteFile(dir.path() + "/10.cache", "old");
   CacheFiles cache(dir.path(), 0, 20);
   cache.StartupScan();
   const uint8_t bytes[] = {7, 7};
-  ASSERT_TRUE(cache.Spill(bytes, 2, /*disconnected=*/true));
+  ASSERT_TRUE(cache.Spill(bytes, 2));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{20}));
-  ASSERT_TRUE(cache.Spill(bytes, 2, true));
+  ASSERT_TRUE(cache.Spill(bytes, 2));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{21}));
-  // While connected the replay empties the directory: nothing is purged.
-  ASSERT_TRUE(cache.Spill(bytes, 2, /*disconnected=*/false));
-  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{21, 22}));
+  // Connected or not: a replay that cannot keep up (or is kept from its
+  // turn) must not let the directory grow past the cap.
+  ASSERT_TRUE(cache.Spill(bytes, 2));
+  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{22}));
 }
 
 TEST(CacheFiles, CapOfManyGiBDoesNotWrapAndPurge) {
@@ -180,8 +186,8 @@ TEST(CacheFiles, CapOfManyGiBDoesNotWrapAndPurge) {
     CacheFiles cache(dir.path(), cap, 1);
     cache.StartupScan();
     const uint8_t bytes[] = {1};
-    ASSERT_TRUE(cache.Spill(bytes, 1, true));
-    ASSERT_TRUE(cache.Spill(bytes, 1, true));
+    ASSERT_TRUE(cache.Spill(bytes, 1));
+    ASSERT_TRUE(cache.Spill(bytes, 1));
     EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1, 2})) << "cap " << cap;
   }
 }
@@ -191,23 +197,46 @@ TEST(CacheFiles, CapPurgesOnceTheBytesReachIt) {
   CacheFiles cache(dir.path(), 1, 1);
   cache.StartupScan();
   std::vector<uint8_t> half(kBytesPerMiB / 2, 0xAB);
-  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size()), true));
+  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size())));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{1}));
   // Reaching the cap exactly deletes the oldest, one file per spill.
-  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size()), true));
+  ASSERT_TRUE(cache.Spill(half.data(), static_cast<uint32_t>(half.size())));
   EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{2}));
   EXPECT_EQ(cache.bytes_cached(), half.size());
 }
 
-TEST(CacheFiles, SpillRecreatesARemovedDirectory) {
+TEST(CacheFiles, ARemovedDirectoryIsNotOpenedAgainBehindTheHostsBack) {
+  // Whoever removed it may have put another directory under its path (one
+  // swapped in from elsewhere, with another server's files): it is looked up
+  // again only at the next connect.
+#ifdef _WIN32
+  GTEST_SKIP() << "the folder's names are joined to its path: one removed and made again under "
+                  "the same name cannot be told from the one opened (see docs/windows.md)";
+#endif
   TempDir dir;
   std::string sub = dir.path() + "/c";
   CacheFiles cache(sub, 10, 3);
   cache.StartupScan();
   fs::remove_all(sub);
+  // On Windows the removed folder keeps its name while it is open: nothing
+  // can be put there until the key lets go of it.
+  std::error_code pending;
+  const bool planted = fs::create_directory(sub, pending);
+  if (planted) {
+    fs::permissions(sub, fs::perms::owner_all);
+    WriteFile(sub + "/1.cache", std::string(StreamedPacket(1).size(), 'x'));
+  }
   const uint8_t bytes[] = {9};
-  EXPECT_TRUE(cache.Spill(bytes, 1, true));
-  EXPECT_EQ(Numbers(cache), (std::vector<uint32_t>{3}));
+  EXPECT_FALSE(cache.Spill(bytes, 1));
+  EXPECT_TRUE(Numbers(cache).empty()) << "the new directory's file is not taken";
+  EXPECT_FALSE(cache.AnyFile());
+  EXPECT_NE(cache.refusal().find("removed"), std::string::npos) << cache.refusal();
+  EXPECT_FALSE(fs::exists(sub + "/3.cache"));
+  cache.StartupScan();
+  EXPECT_TRUE(cache.refusal().empty());
+  EXPECT_TRUE(cache.Spill(bytes, 1));
+  const std::vector<uint32_t> both = {1, 3}, mine = {3};
+  EXPECT_EQ(Numbers(cache), planted ? both : mine);
 }
 
 TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
@@ -217,7 +246,7 @@ TEST(CacheFiles, SpillWhereNoDirectoryCanBeMadeFailsAndCountsNothing) {
   CacheFiles cache(blocked, 10, 3);
   cache.StartupScan();
   const uint8_t bytes[] = {9};
-  EXPECT_FALSE(cache.Spill(bytes, 1, true));
+  EXPECT_FALSE(cache.Spill(bytes, 1));
   EXPECT_EQ(cache.bytes_cached(), 0u);
   EXPECT_EQ(cache.next_number(), 3u);
 }
@@ -303,7 +332,7 @@ TEST(CacheFiles, TheCapCountsTheFilesOfEveryProxyInTheDirectory) {
   }
   uint32_t size = static_cast<uint32_t>(bytes.size());
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE((i % 2 == 0 ? a : b).Spill(bytes.data(), size, true));
+    ASSERT_TRUE((i % 2 == 0 ? a : b).Spill(bytes.data(), size));
     uint64_t total = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) total += e.file_size();
     // Under the cap, but for the file the spill just wrote.
@@ -409,12 +438,12 @@ TEST(CacheFileTest, SeesItsOwnChangesAtOnce) {
   cache.StartupScan();
   EXPECT_FALSE(cache.AnyFile());
   const uint8_t bytes[] = {1};
-  ASSERT_TRUE(cache.Spill(bytes, 1, /*disconnected=*/false));
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   EXPECT_TRUE(cache.AnyFile());
-  // The purge of a spill while disconnected (cap 0) removes the oldest file.
-  ASSERT_TRUE(cache.Spill(bytes, 1, /*disconnected=*/true));
+  // The purge of a spill (cap 0) removes the oldest file.
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   EXPECT_TRUE(cache.AnyFile());
-  ASSERT_TRUE(cache.Spill(bytes, 1, true));
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   EXPECT_EQ(Numbers(cache).size(), 1u);
 }
 
@@ -521,7 +550,7 @@ TEST(CacheFiles, ThePurgeDeletesOnlyReplayableFilesOldestFirst) {
     // A proxy constructed before all of them spills while disconnected.
     CacheFiles cache(dir.path(), c.cap_mib, 100);
     cache.StartupScan();
-    ASSERT_TRUE(cache.Spill(good.data(), static_cast<uint32_t>(good.size()), true));
+    ASSERT_TRUE(cache.Spill(good.data(), static_cast<uint32_t>(good.size())));
     std::vector<uint32_t> kept = Numbers(cache);
     ASSERT_FALSE(kept.empty());
     const uint32_t spilled = kept.back();
@@ -602,23 +631,53 @@ TEST(CacheFiles, AFileCutAtAnyByteReplaysTheWholePacketsBeforeTheCut) {
   }
 }
 
-TEST(CacheFiles, AZeroFilledTailIsTornToo) {
-  // A machine that lost power can leave a file whose size reached the disk
-  // before its last bytes did: zeros after the whole packets.
-  TempDir dir;
-  std::vector<uint8_t> packet = StreamedPacket(20);
-  std::string bytes = std::string(packet.begin(), packet.end()) + std::string(100, '\0');
-  WriteFile(CacheFilePath(dir.path(), 3), bytes);
-  CacheFiles cache(dir.path(), 100, 1);
-  cache.StartupScan();
-  std::vector<CacheFile> files = cache.ListAndRecount();
-  ASSERT_EQ(files.size(), 1u);
-  uint8_t chunk[64];
-  bool wait = false;
-  platform::File in = cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait);
-  ASSERT_TRUE(in.is_open());
-  EXPECT_EQ(in.Read(chunk, sizeof chunk), static_cast<long>(packet.size()));
-  EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), 3) + ".bad"), std::string(100, '\0'));
+TEST(CacheFiles, WholePacketsBeforeTheFirstBadByteReplayAndTheRestGoesAside) {
+  // Where the power went, a file can end in zeros (its size reached the disk
+  // before its last bytes did) or in junk (a write in flight), and a hole can
+  // even be followed by packets again. The packets before the first bad
+  // byte are what the library wrote; everything from it on goes aside.
+  std::vector<uint8_t> first = StreamedPacket(20);
+  std::vector<uint8_t> second = StreamedPacket(3);
+  std::vector<uint8_t> unmarked = StreamedPacket(3);
+  unmarked[1] = 0;
+  std::vector<uint8_t> request = MakePacket(0x47, 1, 0, 0, {}, 1);
+  std::vector<uint8_t> junk(622);
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 131 + 7);
+  junk[1] = 0x4E;  // a mark by chance: junk can look like a header
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> rest;
+  } cases[] = {
+      {"zeros", std::vector<uint8_t>(100, 0)},
+      {"junk", junk},
+      {"zeros, then packets again", Concat({std::vector<uint8_t>(4096, 0), second, second})},
+      {"a packet without the mark, then packets", Concat({unmarked, second})},
+      {"a request, then packets", Concat({request, second})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::vector<uint8_t> kept = Concat({first, second});
+    const std::vector<uint8_t> all = Concat({kept, c.rest});
+    WriteFile(CacheFilePath(dir.path(), 3), std::string(all.begin(), all.end()));
+    CacheFiles cache(dir.path(), 100, 1);
+    cache.StartupScan();
+    std::vector<CacheFile> files = cache.ListAndRecount();
+    ASSERT_EQ(files.size(), 1u);
+    uint8_t chunk[64];
+    bool wait = false;
+    platform::File in = cache.OpenForReplay(&files[0], chunk, sizeof chunk, &wait);
+    ASSERT_TRUE(in.is_open());
+    std::string replayed;
+    for (long n; (n = in.Read(chunk, sizeof chunk)) > 0;) {
+      replayed.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
+    }
+    EXPECT_EQ(replayed, std::string(kept.begin(), kept.end()));
+    EXPECT_EQ(files[0].size, kept.size());
+    EXPECT_EQ(cache.bytes_cached(), kept.size());
+    EXPECT_EQ(ReadFile(CacheFilePath(dir.path(), 3) + ".bad"),
+              std::string(c.rest.begin(), c.rest.end()));
+  }
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ std::vector<std::pair<std::string, std::string>> Files(const std::string& dir) {
   return out;
 }
 
-bool Append(CacheFiles& cache, const std::string& bytes, bool disconnected = true) {
+bool Append(CacheFiles& cache, const std::string& bytes) {
   return cache.Append(reinterpret_cast<const uint8_t*>(bytes.data()),
-                      static_cast<uint32_t>(bytes.size()), disconnected);
+                      static_cast<uint32_t>(bytes.size()));
 }
 
 using Listing = std::vector<std::pair<std::string, std::string>>;
@@ -63,7 +63,7 @@ TEST(CacheFilling, WritesReachTheFileBeingFilledAtOnceAndLeaveWhenItIsFinished) 
   EXPECT_EQ(bytes, 5u);
   EXPECT_GT(oldest, 0u);
 
-  ASSERT_TRUE(cache.FinishFilling(false));
+  ASSERT_TRUE(cache.FinishFilling());
   EXPECT_EQ(Files(dir.path()), (Listing{{"500.cache", "aabbb"}}));
   EXPECT_FALSE(cache.filling());
   // The next write begins the next file.
@@ -90,10 +90,10 @@ TEST(CacheFilling, AWholeFileSpilledMeanwhileComesAfterTheFileBeingFilled) {
   cache.StartupScan();
   ASSERT_TRUE(Append(cache, "older"));
   const uint8_t newer[] = {'n'};
-  ASSERT_TRUE(cache.Spill(newer, 1, true));
+  ASSERT_TRUE(cache.Spill(newer, 1));
   EXPECT_EQ(Files(dir.path()), (Listing{{"10.cache", "oldern"}}));
   ASSERT_TRUE(Append(cache, "newest"));
-  ASSERT_TRUE(cache.FinishFilling(true));
+  ASSERT_TRUE(cache.FinishFilling());
   EXPECT_EQ(Files(dir.path()), (Listing{{"10.cache", "oldern"}, {"11.cache", "newest"}}));
 }
 
@@ -103,11 +103,11 @@ TEST(CacheFilling, TheCapCountsTheFileBeingFilledAndSparesIt) {
   cache.StartupScan();
   const std::string half(kBytesPerMiB / 2, 'h');
   ASSERT_TRUE(Append(cache, half));
-  ASSERT_TRUE(cache.FinishFilling(true));
+  ASSERT_TRUE(cache.FinishFilling());
   ASSERT_TRUE(Append(cache, half));
   EXPECT_EQ(cache.bytes_cached(), kBytesPerMiB);
-  // Finished while disconnected with the cap reached: the oldest goes.
-  ASSERT_TRUE(cache.FinishFilling(true));
+  // Finished with the cap reached: the oldest goes.
+  ASSERT_TRUE(cache.FinishFilling());
   EXPECT_EQ(Files(dir.path()), (Listing{{"2.cache", half}}));
 }
 
@@ -133,7 +133,7 @@ TEST(CacheFilling, EverySyncIntervalKeepsTheBytesInTheFile) {
     ASSERT_TRUE(Append(cache, "one"));
     cache.RetrySync();
     ASSERT_TRUE(Append(cache, "two"));
-    ASSERT_TRUE(cache.FinishFilling(false));
+    ASSERT_TRUE(cache.FinishFilling());
     EXPECT_EQ(Files(dir.path()), (Listing{{"7.cache", "onetwo"}})) << ms;
   }
 }

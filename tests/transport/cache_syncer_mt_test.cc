@@ -25,7 +25,7 @@ constexpr int32_t kOneHourMs = 3600 * 1000;
 
 bool Append(CacheFiles& cache, const std::string& bytes) {
   return cache.Append(reinterpret_cast<const uint8_t*>(bytes.data()),
-                      static_cast<uint32_t>(bytes.size()), true);
+                      static_cast<uint32_t>(bytes.size()));
 }
 
 // The cache files of a directory in the order of their numbers, joined.
@@ -61,11 +61,11 @@ TEST(CacheSyncer, TheStopFlushesWhatWaitsAndEndsTheThread) {
   cache.set_sync_interval(kOneHourMs);
   cache.StartupScan();
   ASSERT_TRUE(Append(cache, "one"));
-  ASSERT_TRUE(cache.FinishFilling(true));
+  ASSERT_TRUE(cache.FinishFilling());
   ASSERT_TRUE(Append(cache, "two"));
   EXPECT_FALSE(cache.syncer().idle());
   EXPECT_EQ(cache.syncer().passes(), 0u);
-  ASSERT_TRUE(cache.FinishFilling(true));
+  ASSERT_TRUE(cache.FinishFilling());
   cache.StopSyncing();
   EXPECT_TRUE(cache.syncer().idle());
   EXPECT_EQ(cache.syncer().passes(), 1u);
@@ -91,10 +91,10 @@ TEST(CacheSyncer, WritesGoOnWhileTheThreadFlushesInEverySetting) {
     ASSERT_TRUE(Append(cache, bytes));
     expected += bytes;
     if (round % 150 == 149) {
-      ASSERT_TRUE(cache.FinishFilling(true));
+      ASSERT_TRUE(cache.FinishFilling());
     }
   }
-  ASSERT_TRUE(cache.FinishFilling(true));
+  ASSERT_TRUE(cache.FinishFilling());
   cache.StopSyncing();
   EXPECT_TRUE(cache.syncer().idle());
   EXPECT_EQ(AllCached(dir.path()), expected);
@@ -105,14 +105,14 @@ TEST(CacheSyncer, FilesThePurgeDeletesAreClosedAndTheStopLetsGoOfEverything) {
     GTEST_SKIP() << "open descriptors are not counted here";
   }
   TempDir dir;
-  // A cap of 0: every file finished while disconnected deletes the older one.
+  // A cap of 0: every file finished deletes the older one.
   CacheFiles cache(dir.path(), 0, 1);
   cache.set_sync_interval(kOneHourMs);
   cache.StartupScan();
   const size_t open_before = OpenDescriptors();
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(Append(cache, "next" + std::to_string(i)));
-    ASSERT_TRUE(cache.FinishFilling(true));
+    ASSERT_TRUE(cache.FinishFilling());
   }
   EXPECT_EQ(AllCached(dir.path()), "next4");
   // Nor does the syncer hold anything after the stop.

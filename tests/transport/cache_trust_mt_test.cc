@@ -125,14 +125,18 @@ TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent
   std::vector<uint8_t> short_length = Values("q", 0, 1);
   short_length[8] = 11;
   short_length[9] = 0;
+  // `sent` leading bytes are whole packets: they replay (value 0 of "q"),
+  // and only what follows them is set aside.
+  const size_t one = Values("q", 0, 1).size();
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    size_t sent;
   } cases[] = {
-      {"zero-filled", std::vector<uint8_t>(8192, 0)},
-      {"request inside", Concat({Values("q", 0, 1), ReadRequest("p"), Values("q", 1, 1)})},
-      {"wrong mark", Concat({Values("q", 0, 1), wrong_mark})},
-      {"length below 12", short_length},
+      {"zero-filled", std::vector<uint8_t>(8192, 0), 0},
+      {"request inside", Concat({Values("q", 0, 1), ReadRequest("p"), Values("q", 1, 1)}), one},
+      {"wrong mark", Concat({Values("q", 0, 1), wrong_mark}), one},
+      {"length below 12", short_length, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,11 +149,15 @@ TEST(CacheReplayCheck, FilesThatAreNotWholeStreamedWritesAreSetAsideAndNeverSent
     WriteBytes(dir.File("3.cache"), Values("p", 3, 3));
     uint32_t key = ConnectCaching(dir.path(), server->port());
     ASSERT_TRUE(WaitUntil([&] { return NoCacheFileLeft(dir.path()); }));
-    EXPECT_EQ(ReadBytes(dir.File("2.cache.bad")), c.bytes) << "set aside unchanged";
+    EXPECT_EQ(
+        ReadBytes(dir.File("2.cache.bad")),
+        std::vector<uint8_t>(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.sent), c.bytes.end()))
+        << "set aside unchanged";
     EXPECT_TRUE(log.Has(dir.File("2.cache"))) << "reported";
     ExpectWritesAndReadsInStep(key, 6);
     EXPECT_EQ(History(*server, "p"), (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
-    EXPECT_TRUE(History(*server, "q").empty()) << "nothing of the file was sent";
+    EXPECT_EQ(History(*server, "q"), c.sent == 0 ? std::vector<double>{} : std::vector<double>{0})
+        << "nothing after the first bad byte was sent";
     dev::CounterSnapshot counters = server->counters();
     EXPECT_EQ(counters.connections_accepted, 1u);
     EXPECT_EQ(counters.malformed_packets, 0u);
@@ -395,7 +403,7 @@ TEST(CacheFiles, FilesArePrivateToTheUser) {
   CacheFiles cache(sub, 100, 1);
   cache.StartupScan();
   const uint8_t bytes[] = {1};
-  ASSERT_TRUE(cache.Spill(bytes, 1, false));
+  ASSERT_TRUE(cache.Spill(bytes, 1));
   struct stat st {};
   ASSERT_EQ(::stat(sub.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

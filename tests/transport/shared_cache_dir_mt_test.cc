@@ -219,7 +219,7 @@ TEST(SharedCacheDirectory, AnotherKeysFileLetsNoWriteOvertakeUnconfirmedOnes) {
         MakePacket(static_cast<uint8_t>(Cmd::kSendSinglePoint), 1, 0, 0, body, 0);
     CacheFiles other(dir.path(), 1000, 1);
     other.StartupScan();
-    ASSERT_TRUE(other.Spill(packet.data(), static_cast<uint32_t>(packet.size()), true));
+    ASSERT_TRUE(other.Spill(packet.data(), static_cast<uint32_t>(packet.size())));
   }
   // The key's next look at the directory finds the file.
   std::this_thread::sleep_for(2 * kRecheckInterval);
