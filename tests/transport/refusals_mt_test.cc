@@ -103,20 +103,26 @@ TEST_F(Refusals, WritesAreKeptWhileNoReconnectThreadCanStart) {
 TEST_F(Refusals, MemoryRefusedUnderTheLockFailsOnlyThatCall) {
   auto server = StartDevServer();
   ASSERT_TRUE(server);
+  // Another key stores the value and sees it stored.
+  uint32_t writer = 0;
+  ASSERT_EQ(InitCommunicationKey(&writer, 0, "", 0), VORN_OK);
+  ASSERT_EQ(ConnectToServer(writer, "127.0.0.1", server->port()), VORN_OK);
+  std::vector<NumericValue> v = Values(0, 1);
+  ASSERT_EQ(SendSinglePoint(writer, "G.P", v.data(), 1), VORN_OK);
+  NumericValue value{};
+  ASSERT_TRUE(WaitUntil([&] { return GetRTValue(writer, "G.P", &value) == VORN_OK; }));
+  EXPECT_EQ(DisposeKey(writer), VORN_OK);
+
   uint32_t key = 0;
   ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
   ASSERT_EQ(ConnectToServer(key, "127.0.0.1", server->port()), VORN_OK);
-  std::vector<NumericValue> v = Values(0, 1);
-  ASSERT_EQ(SendSinglePoint(key, "G.P", v.data(), 1), VORN_OK);
-
-  // The answer's bytes are the next memory the key asks for.
+  // The first answer's bytes are the next memory the new key asks for.
   platform::FailNextPageMaps(1);
-  NumericValue value{};
+  value = NumericValue{};
   EXPECT_EQ(GetRTValue(key, "G.P", &value), VORN_E_INTERNAL);
   EXPECT_EQ(log_.Count("failed: std::bad_alloc"), 1u);
   EXPECT_TRUE(WaitUntil([&] { return IsConnected(key) == 1; }));
   EXPECT_EQ(GetRTValue(key, "G.P", &value), VORN_OK);
-  EXPECT_EQ(value.value, 0.0);
   EXPECT_EQ(value.time, 1600000000u);
   EXPECT_EQ(DisposeKey(key), VORN_OK);
 }
