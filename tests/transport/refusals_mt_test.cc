@@ -61,8 +61,8 @@ TEST_F(Refusals, ConnectWithoutABackgroundThreadStartsItLater) {
 }
 
 // The server goes away while no thread can be had: the writes are kept in
-// the key's files (no reconnect thread, said once however many writes meet
-// the loss); once threads can be had again, the next write starts the
+// the key's files (no reconnect thread and no flushing thread, each said
+// once however many writes meet the loss); once threads can be had again, the next write starts the
 // reconnection and everything kept arrives.
 TEST_F(Refusals, WritesAreKeptWhileNoReconnectThreadCanStart) {
   RestartableServer server;
@@ -80,6 +80,8 @@ TEST_F(Refusals, WritesAreKeptWhileNoReconnectThreadCanStart) {
   }
   EXPECT_EQ(IsConnected(key), 0);
   EXPECT_EQ(log_.Count("no thread for the reconnection"), 1u);
+  // The files are flushed by the writes themselves meanwhile.
+  EXPECT_EQ(log_.Count("no thread for the flush of the cache files"), 1u);
 
   ASSERT_TRUE(server.Start());
   platform::FailNextThreadStarts(0);
