@@ -46,8 +46,8 @@ void WaitForStopRequest() { ::WaitForSingleObject(StopEvent(), INFINITE); }
 
 // Loading the DLL starts Winsock 2.2 (a failed start does not fail the load:
 // the first connect tries again); unloading it with FreeLibrary cleans up.
-// That unload happens only once no thread of ours is left (platform/
-// threads.h). At process exit (reserved != null) nothing is cleaned up and
+// That unload happens only when no thread of ours was ever started
+// (platform/threads.h). At process exit (reserved != null) nothing is cleaned up and
 // nothing is waited for: other threads are gone already and the system
 // releases everything.
 //

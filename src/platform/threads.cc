@@ -2,7 +2,6 @@
 
 #include <mutex>
 #include <system_error>
-#include <utility>
 
 #include "platform/test_faults.h"
 
@@ -11,8 +10,8 @@ namespace {
 
 struct Live {
   std::mutex mu;
-  size_t threads = 0;    // guarded by mu
-  void* held = nullptr;  // guarded by mu
+  size_t threads = 0;  // guarded by mu
+  bool held = false;   // guarded by mu
 };
 
 Live& LiveState() {
@@ -24,19 +23,17 @@ Live& LiveState() {
 void Added() {
   Live& l = LiveState();
   std::lock_guard<std::mutex> lock(l.mu);
-  if (l.threads++ == 0) l.held = HoldModule();
+  ++l.threads;
+  if (!l.held) {
+    HoldModule();
+    l.held = true;
+  }
 }
 
 void Removed() {
   Live& l = LiveState();
-  void* held = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(l.mu);
-    if (--l.threads == 0) held = std::exchange(l.held, nullptr);
-  }
-  // Outside the lock: on the host's thread, whose own reference keeps the
-  // module mapped while this call returns.
-  if (held != nullptr) ReleaseModule(held);
+  std::lock_guard<std::mutex> lock(l.mu);
+  --l.threads;
 }
 
 }  // namespace

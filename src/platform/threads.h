@@ -4,14 +4,18 @@
 // A thread of ours runs our code: the library must not be unmapped under
 // it, and an unload must not wait for it (Windows runs a DLL's unload under
 // the loader lock, which every ending thread needs, and ends all other
-// threads before a process-exit detach). So while any thread of ours has
-// been started and not yet joined, the library holds a reference to its own
-// module: FreeLibrary or dlclose then only drops the host's reference and
-// returns at once, and the library stays (with its threads, keys and global
-// connection) until the process ends. Once the last such thread is joined
-// (which happens in a host's call, DisposeKey, while the host holds its own
-// reference) the library's reference goes too, and a host's unload unmaps
-// it. Nothing of ours ever waits for a thread at unload or at exit.
+// threads before a process-exit detach). So the first thread of ours takes
+// a reference to the library's own module, kept until the process ends:
+// FreeLibrary or dlclose then only drops the host's reference and returns at
+// once, and the library stays (with its threads, keys and global connection)
+// for a later load to find as it was. Nothing of ours ever waits for a
+// thread at unload or at exit.
+//
+// The reference is never given back, even once every thread is joined: a
+// library unloaded and loaded again would leave behind every process-wide
+// object it keeps for threads and host calls during exit (never destroyed,
+// so the memory of each round would be lost), and under Wine Winsock's DLL
+// could not be loaded again with it.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +40,7 @@ class Thread {
   // system has no thread to spare, with its reason in *why.
   bool Start(std::function<void()> body, std::string* why);
   bool joinable() const { return thread_.joinable(); }
-  // Waits for the thread's end; the module reference may go with it.
+  // Waits for the thread's end.
   void join();
 
  private:
@@ -46,9 +50,9 @@ class Thread {
 // Threads started and not yet joined, process-wide.
 size_t LiveThreads();
 
-// The library's reference to its own module: taken for the first live
-// thread, given back after the last join. Each system has its own.
+// Takes a reference to the library's own module, for good (null when the
+// code is part of a program, which is never unloaded). Each system has its
+// own.
 void* HoldModule();
-void ReleaseModule(void* held);
 
 }  // namespace vorn::platform

@@ -15,10 +15,8 @@ void* HoldModule() {
   if (::dladdr(reinterpret_cast<void*>(&HoldModule), &info) == 0 || info.dli_fname == nullptr) {
     return nullptr;
   }
-  return ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  return ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
-
-void ReleaseModule(void* held) { ::dlclose(held); }
 
 }  // namespace vorn::platform
 

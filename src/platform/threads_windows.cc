@@ -8,16 +8,14 @@
 namespace vorn::platform {
 
 void* HoldModule() {
-  // The module this code is in, with its reference count raised by one.
+  // The module this code is in, pinned: it stays until the process ends.
   HMODULE module = nullptr;
-  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                             reinterpret_cast<LPCWSTR>(&HoldModule), &module)) {
     return nullptr;
   }
   return module;
 }
-
-void ReleaseModule(void* held) { ::FreeLibrary(static_cast<HMODULE>(held)); }
 
 }  // namespace vorn::platform
 

@@ -165,23 +165,19 @@ std::vector<Round> Rounds(const Ended& e) {
 }
 
 // Unloading after each kind of use returns, and repeating load, use and
-// unload leaves no threads or handles behind. With the global connection
-// the library stays in the process (its connection lives as long as the
-// process); after keyed use alone, with the keys disposed of, it goes.
+// unload leaves no threads or handles behind. Once it has started a thread
+// the library stays in the process (an unload only drops the host's
+// reference), with the keys disposed of or the global connection alive.
 TEST(GuestHost, UnloadsAfterUseFiftyTimesOver) {
-  struct Case {
-    const char* use;
-    int loaded_after;  // whether the library is still in the process
-  };
-  for (const Case& c : {Case{"keyed", 0}, Case{"global", 1}}) {
-    SCOPED_TRACE(c.use);
+  for (const char* use : {"keyed", "global"}) {
+    SCOPED_TRACE(use);
     ConfigDir config;
     auto server = StartDevServer();
     ASSERT_TRUE(server);
     TempDir dir;
     const int kRounds = 50;
     Ended e = RunHost({"unload", VORN_LIBRARY_PATH, Port(server->port()), std::to_string(kRounds),
-                       dir.path(), c.use});
+                       dir.path(), use});
     ASSERT_TRUE(e.returned) << ::testing::PrintToString(e.lines);
     EXPECT_TRUE(e.ended);
     EXPECT_EQ(e.status, 0);
@@ -190,7 +186,7 @@ TEST(GuestHost, UnloadsAfterUseFiftyTimesOver) {
     double slowest = 0;
     for (const Round& r : rounds) {
       slowest = std::max(slowest, r.unload_ms);
-      EXPECT_EQ(r.loaded, c.loaded_after) << "round " << r.number;
+      EXPECT_EQ(r.loaded, 1) << "round " << r.number;
     }
     // Unloading is a hang detector here: it never waits for a thread.
     EXPECT_LT(slowest, 2000.0);
@@ -200,7 +196,7 @@ TEST(GuestHost, UnloadsAfterUseFiftyTimesOver) {
     const Round& last = rounds.back();
     EXPECT_LE(last.threads, second.threads + 2);
     EXPECT_LE(last.handles, second.handles + 4);
-    std::printf("%s: slowest unload %.1f ms; threads %ld -> %ld, handles %ld -> %ld\n", c.use,
+    std::printf("%s: slowest unload %.1f ms; threads %ld -> %ld, handles %ld -> %ld\n", use,
                 slowest, second.threads, last.threads, second.handles, last.handles);
   }
 }
