@@ -111,16 +111,6 @@ bool EnsureGlobalConnection(Attempt attempt) {
   return PrimaryKey() != kNoKey;
 }
 
-void StopGlobalProxies(bool interrupt_only) {
-  for (uint32_t key : {PrimaryKey(), RedundantKey()}) {
-    if (key == kNoKey) continue;
-    std::shared_ptr<Proxy> proxy = Registry::Instance().Find(key);
-    if (!proxy) continue;
-    proxy->Interrupt();
-    if (!interrupt_only) proxy->Stop();
-  }
-}
-
 uint32_t PrimaryKey() { return GlobalState().primary.load(); }
 uint32_t RedundantKey() { return GlobalState().redundant.load(); }
 SharedMutex& ConnectionLock() { return GlobalState().connection_lock; }

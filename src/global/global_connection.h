@@ -40,11 +40,6 @@ int GlobalConnect(const char* host, int32_t port, Attempt attempt = Attempt::kCa
 // configuration file) when it is not.
 bool EnsureGlobalConnection(Attempt attempt = Attempt::kCaller);
 
-// For unloading: wakes every call blocked on the global proxies' connections
-// (they fail as after a lost connection) and, unless `interrupt_only`, stops
-// the proxies, joining their background threads.
-void StopGlobalProxies(bool interrupt_only);
-
 uint32_t PrimaryKey();
 uint32_t RedundantKey();
 

@@ -29,12 +29,14 @@ bool PointTable::LookupLocked(const std::string& name, uint32_t* index) const {
 }
 
 int PointTable::FindIndex(const std::string& name, uint32_t* index) {
+  bool known = false;
   {
     ReaderLock lock(mu_);
-    if (LookupLocked(name, index)) return 0;
+    known = LookupLocked(name, index);
   }
-  Register(name, index);
-  // Outside the table lock, which is never held while another is taken.
+  if (!known) Register(name, index);
+  // Outside the table lock, which is never held while another is taken. A
+  // thread the system would not start is tried again at the next lookup.
   StartRefreshThread();
   return 0;
 }

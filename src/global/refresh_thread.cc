@@ -1,14 +1,15 @@
 #include "global/refresh_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "VornProxyApi.h"
+#include "base/library_thread.h"
 #include "base/mutex.h"
 #include "global/global_connection.h"
 #include "global/point_table.h"
@@ -22,9 +23,6 @@ namespace {
 // While the global connection cannot be made, the pause between attempts
 // doubles from the refresh pause up to this cap (200, 400, ... 3200 ms).
 constexpr int kMaxRetryDoublings = 4;
-// How often stopping interrupts the global proxies while a cycle is still
-// inside a network call.
-constexpr std::chrono::milliseconds kInterruptEvery{50};
 
 // The pause after a cycle, given the failed connection attempts in a row.
 // Retries get up to a quarter more at random, so that the processes of a
@@ -38,87 +36,44 @@ std::chrono::milliseconds PauseAfter(int failures, std::minstd_rand& rng) {
 
 class RefreshThread {
  public:
-  ~RefreshThread() { Stop(); }
-
-  void Start() {
-    MutexLock lock(control_.mu);
-    if (thread_.joinable() || control_.stopping) return;
-    thread_ = std::thread([this] { Run(control_); });
+  static RefreshThread& Instance() {
+    // Never destroyed, never stopped: the thread runs until the process
+    // ends, and neither an unload nor the exit waits for it (while it runs
+    // the library stays loaded, see platform/threads.h).
+    static RefreshThread* thread = new RefreshThread;
+    return *thread;
   }
 
-  // Ends the thread for good and waits for it. A cycle blocked in a network
-  // call on a silent server is woken by interrupting the global proxies'
-  // connections until the thread has ended, so the wait is short and never
-  // given up: the thread never runs after this returns.
-  void Stop() {
-    control_.mu.lock();
-    control_.stopping = true;
-    std::thread thread = std::move(thread_);
-    if (!thread.joinable()) {
-      control_.mu.unlock();
-      return;
-    }
-    control_.wake.notify_all();
-    while (!control_.wake.wait_for(control_.mu, kInterruptEvery, [this] {
-      control_.mu.AssertHeld();  // the wait holds it whenever it asks
-      return control_.ended;
-    })) {
-      control_.mu.unlock();
-      StopGlobalProxies(/*interrupt_only=*/true);
-      control_.mu.lock();
-    }
-    control_.mu.unlock();
-    thread.join();
+  // Starts the thread unless it runs; a start the system refuses is said
+  // once and tried again at the next call.
+  void Start() {
+    if (running_.load()) return;
+    MutexLock lock(mu_);
+    if (thread_.joinable()) return;
+    running_ = StartLibraryThread(thread_, "refresh of the point table", Run, &reported_);
   }
 
  private:
-  struct Control {
-    Mutex mu;
-    std::condition_variable_any wake;
-    bool stopping GUARDED_BY(mu) = false;
-    bool ended GUARDED_BY(mu) = false;
-  };
-
-  static void Run(Control& c) {
+  static void Run() {
     std::minstd_rand rng(std::random_device{}());
     int failures = 0;
-    c.mu.lock();
-    while (!c.stopping) {
-      c.mu.unlock();
-      failures = RefreshCycle() ? 0 : failures + 1;
-      const std::chrono::milliseconds pause = PauseAfter(failures, rng);
-      c.mu.lock();
-      c.wake.wait_for(c.mu, pause, [&c] {
-        c.mu.AssertHeld();  // the wait holds it whenever it asks
-        return c.stopping;
-      });
+    for (;;) {
+      bool connected = false;
+      RunCaught("refresh of the point table", [&] { connected = RefreshCycle(); });
+      failures = connected ? 0 : failures + 1;
+      std::this_thread::sleep_for(PauseAfter(failures, rng));
     }
-    c.ended = true;
-    c.wake.notify_all();
-    c.mu.unlock();
   }
 
-  Control control_;
-  std::thread thread_ GUARDED_BY(control_.mu);
+  Mutex mu_;
+  platform::Thread thread_ GUARDED_BY(mu_);
+  bool reported_ GUARDED_BY(mu_) = false;
+  std::atomic<bool> running_{false};
 };
-
-RefreshThread g_refresh_thread;
-
-// Destroyed when the library is unloaded (or the process ends), after
-// nothing else of this file: no thread of the global connection runs library
-// code afterwards.
-struct Unload {
-  ~Unload() { StopGlobalActivity(); }
-} g_unload;
 
 }  // namespace
 
-void StartRefreshThread() { g_refresh_thread.Start(); }
-
-void StopGlobalActivity() {
-  g_refresh_thread.Stop();
-  StopGlobalProxies(/*interrupt_only=*/false);
-}
+void StartRefreshThread() { RefreshThread::Instance().Start(); }
 
 bool RefreshCycle() {
   PointTable& table = PointTable::Instance();

@@ -7,22 +7,19 @@
 // once per outage. A cycle whose read fails on both proxies leaves the cache
 // as it was.
 //
-// The thread runs until the library is unloaded (or the process ends): it
-// is then stopped and joined, a cycle in a network call being interrupted,
-// and the global proxies are stopped after it, so no thread of the global
-// connection ever runs on unloaded code.
+// The thread runs until the process ends; nothing waits for it then. While
+// it runs the library stays loaded (an unload only drops the host's
+// reference), so it never runs on unloaded code. Anything a cycle throws is
+// logged and the next cycle comes as usual.
 #pragma once
 
 namespace vorn::global {
 
 inline constexpr int kRefreshPauseMs = 200;
 
-// Starts the thread unless it runs already or has been stopped.
+// Starts the thread unless it runs already. When the system has no thread
+// to spare, says so once; the next call tries again.
 void StartRefreshThread();
-
-// What unloading runs: stops the refresh thread for good and then the global
-// proxies. Returns once the thread has ended.
-void StopGlobalActivity();
 
 // One refresh cycle, without the pause. False when it found no global
 // connection and could not make one.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/pages.h"
+#include "platform/test_faults.h"
 
 namespace vorn::platform {
 namespace {
@@ -17,6 +18,7 @@ size_t RoundUpToPage(size_t size) {
 }  // namespace
 
 void* MapPages(size_t size) {
+  if (TakePageMapFault()) return nullptr;
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return p == MAP_FAILED ? nullptr : p;
 }

@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include "platform/pages.h"
+#include "platform/test_faults.h"
 
 namespace vorn::platform {
 
 void* MapPages(size_t size) {
+  if (TakePageMapFault()) return nullptr;
   return ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 

@@ -46,10 +46,19 @@ void WaitForStopRequest() { ::WaitForSingleObject(StopEvent(), INFINITE); }
 
 // Loading the DLL starts Winsock 2.2 (a failed start does not fail the load:
 // the first connect tries again); unloading it with FreeLibrary cleans up.
-// At process exit (reserved != null) nothing is cleaned up: other threads
-// are gone already and the system releases everything.
+// That unload happens only when no thread of ours was ever started
+// (platform/threads.h). At process exit (reserved != null) nothing is cleaned up and
+// nothing is waited for: other threads are gone already and the system
+// releases everything.
+//
+// Winsock's own DLL is kept loaded for the rest of the process: under Wine a
+// ws2_32.dll unloaded with us and loaded again in the same process makes
+// sockets that every call refuses (10038), so a host that unloads the
+// library and loads it again could never connect.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
+    HMODULE winsock = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &winsock);
     vorn::platform::StartSocketLibrary();
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     vorn::platform::StopSocketLibrary();

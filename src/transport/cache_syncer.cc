@@ -1,7 +1,8 @@
 #include "transport/cache_syncer.h"
 
-#include <system_error>
 #include <utility>
+
+#include "base/library_thread.h"
 
 namespace vorn {
 namespace {
@@ -122,12 +123,8 @@ bool CacheSyncer::idle() const {
 
 bool CacheSyncer::Running() {
   if (thread_.joinable()) return true;
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return StartLibraryThread(
+      thread_, "flush of the cache files", [this] { Run(); }, &start_reported_);
 }
 
 void CacheSyncer::Mark() {
@@ -158,7 +155,13 @@ void CacheSyncer::Run() {
       wake_.wait_until(mu_, due);
       continue;
     }
-    Pass();
+    // A pass that could not have memory is tried again half an interval
+    // later; the thread goes on.
+    const bool passed = RunCaught("flush of the cache files", [&] {
+      mu_.AssertHeld();
+      Pass();
+    });
+    if (!passed) wake_.wait_for(mu_, interval_ / 2);
   }
 }
 
@@ -179,11 +182,19 @@ void CacheSyncer::Pass() {
 
   mu_.unlock();
   std::vector<Pending> failed;
-  for (const Pending& file : files) {
-    if (!Flush(file)) failed.push_back(file);
+  bool dir_failed = false;
+  const bool flushed = RunCaught("flush of the cache files", [&] {
+    for (const Pending& file : files) {
+      if (!Flush(file)) failed.push_back(file);
+    }
+    // The files' bytes first, then the names that lead to them.
+    dir_failed = dir != nullptr && !dir->Sync();
+  });
+  if (!flushed) {
+    // Memory could not be had: the whole pass counts as failed.
+    failed = std::move(files);
+    dir_failed = dir != nullptr;
   }
-  // The files' bytes first, then the names that lead to them.
-  const bool dir_failed = dir != nullptr && !dir->Sync();
   // The last handle of a directory replaced meanwhile closes here, outside
   // the lock.
   files.clear();
@@ -195,13 +206,16 @@ void CacheSyncer::Pass() {
   // A failed flush is tried again half an interval later; at the stop it
   // has had its try.
   if (stopping_ || (failed.empty() && !dir_failed)) return;
-  for (Pending& file : failed) {
-    if (filling && file.dir == filling_.dir && file.name == filling_.name) {
-      filling_dirty_ = true;
-    } else {
-      finished_.push_back(std::move(file));
+  RunCaught("flush of the cache files", [&] {
+    mu_.AssertHeld();
+    for (Pending& file : failed) {
+      if (filling && file.dir == filling_.dir && file.name == filling_.name) {
+        filling_dirty_ = true;
+      } else {
+        finished_.push_back(std::move(file));
+      }
     }
-  }
+  });
   if (dir_failed && dirty_dir_ == nullptr) dirty_dir_ = std::move(dir);
   Mark();
 }

@@ -38,6 +38,7 @@
 
 #include "base/mutex.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace vorn {
 
@@ -99,7 +100,8 @@ class CacheSyncer {
   // oldest of it.
   void Mark() REQUIRES(mu_);
   // The thread runs, started when it was not. False when the system has no
-  // thread to spare: the caller's thread then makes the passes itself.
+  // thread to spare: the caller's thread then makes the passes itself, and
+  // the next call tries to start it again.
   bool Running();
   // Without a thread: a pass when one is due.
   void PassIfDue() REQUIRES(mu_);
@@ -113,7 +115,9 @@ class CacheSyncer {
   // Wakes a write waiting for a pass.
   std::condition_variable_any passed_;
   // Started and joined by the owner only.
-  std::thread thread_;
+  platform::Thread thread_;
+  // A start the system refused was said (once until one succeeds).
+  bool start_reported_ = false;
 
   std::chrono::milliseconds interval_ GUARDED_BY(mu_){1000};
   std::shared_ptr<platform::Directory> dir_ GUARDED_BY(mu_);

@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "VornProxyApi.h"
 #include "base/call_note.h"
+#include "base/library_thread.h"
 #include "base/log.h"
 
 namespace vorn {
@@ -79,7 +81,9 @@ bool Proxy::Connect(const char* host, uint16_t port) {
     started_ = true;
     NoteState();
   }
-  background_thread_ = std::thread([this] { BackgroundLoop(); });
+  // Without it the key still works: cache files wait, and a later call
+  // starts it.
+  StartThreads(false);
   return true;
 }
 
@@ -110,14 +114,18 @@ void Proxy::StopStarted() {
     started_ = false;
     NoteState();
   }
-  std::thread reconnect;
+  platform::Thread reconnect;
+  platform::Thread background;
   {
     MutexLock bg(bg_mu_);
     bg_cv_.notify_all();
     reconnect = std::move(reconnect_thread_);
+    background = std::move(background_thread_);
+    reconnect_wanted_ = false;
+    threads_missing_ = false;
   }
   if (reconnect.joinable()) reconnect.join();
-  if (background_thread_.joinable()) background_thread_.join();
+  if (background.joinable()) background.join();
   // Every operation checks the started flag under the lock, so once the
   // background threads are gone nothing else can touch the link or stream.
   MutexLock lock(link_.mu());
@@ -127,40 +135,50 @@ void Proxy::StopStarted() {
 
 // ---- Under the lock ----------------------------------------------------------
 
-bool Proxy::Locked(FunctionRef<void()> op, bool wait) {
+bool Proxy::Locked(FunctionRef<void()> op, bool wait, bool* threw) {
   if (!started_) return wait;
   if (wait) {
     link_.mu().lock();
   } else if (!link_.mu().try_lock()) {
     return false;
   }
+  MutexLock lock(link_.mu(), std::adopt_lock);
   // Stop may have run while this call waited for the lock.
-  bool lost = false;
-  if (started_) {
-    const uint64_t losses = link_.losses();
-    op();
-    lost = link_.losses() != losses && !link_.offline();
-    // A loss met by a request: the stream's unconfirmed and waiting bytes
-    // go to a cache file now, not at its next write.
-    if (lost) stream_.Collect(link_);
-    NoteState();
+  if (!started_) return true;
+  const uint64_t losses = link_.losses();
+  if (!RunCaught("call on the key", op)) {
+    if (threw != nullptr) *threw = true;
+    // Its request may be half sent or its answer half read: the connection
+    // is given up, so the next call starts on a fresh one at a packet
+    // boundary.
+    if (link_.open() && !link_.offline()) link_.Fail();
   }
+  const bool lost = link_.losses() != losses && !link_.offline();
+  // A loss met by a request: the stream's unconfirmed and waiting bytes
+  // go to a cache file now, not at its next write.
+  if (lost) {
+    RunCaught("keeping the unconfirmed writes", [&] {
+      link_.mu().AssertHeld();
+      stream_.Collect(link_);
+    });
+  }
+  NoteState();
   // Under the lock, as the failure itself was: no thread is started after
   // Stop has cleared the started flag.
-  if (lost) StartReconnectThread();
-  link_.mu().unlock();
+  if (lost || threads_missing_.load()) StartThreads(lost);
   return true;
 }
 
 int Proxy::Transact(FunctionRef<int(Link&)> op) {
   int rc = VORN_E_NOT_STARTED;
+  bool threw = false;
   Locked(
       [&] {
         link_.mu().AssertHeld();
         rc = op(link_);
       },
-      true);
-  return rc;
+      true, &threw);
+  return threw ? VORN_E_INTERNAL : rc;
 }
 
 int Proxy::Write(const StreamedWrite& op, uint32_t count) {
@@ -241,15 +259,30 @@ bool Proxy::PauseWhileStarted(int ms) {
 
 // ---- Reconnection --------------------------------------------------------------
 
-void Proxy::StartReconnectThread() {
+void Proxy::StartThreads(bool reconnect) {
   MutexLock bg(bg_mu_);
+  StartThreadsLocked(reconnect);
+}
+
+void Proxy::StartThreadsLocked(bool reconnect) {
+  if (!started_) return;
+  bool missing = false;
+  if (!background_thread_.joinable() &&
+      !StartLibraryThread(
+          background_thread_, "background pass", [this] { BackgroundLoop(); }, &start_reported_)) {
+    missing = true;
+  }
   // One reconnect thread at a time: a failure while one is at work needs no
   // second one, which would only race it for the socket.
-  if (reconnect_running_ || !started_) return;
-  // A previous thread has cleared its flag under this lock and is returning.
-  if (reconnect_thread_.joinable()) reconnect_thread_.join();
-  reconnect_running_ = true;
-  reconnect_thread_ = std::thread([this] { ReconnectLoop(); });
+  if ((reconnect || reconnect_wanted_) && !reconnect_running_) {
+    // A previous thread has cleared its flag under this lock and is returning.
+    if (reconnect_thread_.joinable()) reconnect_thread_.join();
+    reconnect_running_ = StartLibraryThread(
+        reconnect_thread_, "reconnection", [this] { ReconnectLoop(); }, &start_reported_);
+    reconnect_wanted_ = !reconnect_running_;
+    missing = missing || reconnect_wanted_;
+  }
+  threads_missing_ = missing;
 }
 
 void Proxy::ReconnectLoop() {
@@ -265,7 +298,9 @@ void Proxy::ReconnectLoop() {
       }
     }
     bool refused = false;
-    if (TryReconnect(&refused)) continue;
+    bool connected = false;
+    RunCaught("reconnection", [&] { connected = TryReconnect(&refused); });
+    if (connected) continue;
     pause = refused ? std::min(pause * 2, kMaxReloginPauseMs) : kBackgroundPauseMs;
     PauseWhileStarted(pause);
   }
@@ -303,7 +338,8 @@ bool Proxy::TryReconnect(bool* refused) {
 void Proxy::BackgroundLoop() {
   int busy = 0;
   do {
-    busy = BackgroundPass(busy >= kMaxBusyPasses) ? 0 : busy + 1;
+    RunCaught("background pass",
+              [&] { busy = BackgroundPass(busy >= kMaxBusyPasses) ? 0 : busy + 1; });
   } while (PauseWhileStarted(kBackgroundPauseMs));
 }
 
@@ -337,8 +373,14 @@ bool Proxy::ReplayCacheFiles(bool wait) {
     // Nothing waits, or another proxy is replaying this directory's files:
     // going on with newer ones would overtake its.
     if (!turn) return true;
-    // Only while there is something to replay.
-    if (!chunk) chunk.reset(new uint8_t[kReplayChunkSize]);
+    // Only while there is something to replay; without the memory the
+    // files wait for a later pass.
+    if (!chunk) chunk.reset(new (std::nothrow) uint8_t[kReplayChunkSize]);
+    if (!chunk) {
+      MutexLock lock(link_.mu());
+      stream_.EndReplay(link_);
+      return true;
+    }
     uint64_t delivered = 0;
     bool all_went = true;
     for (CacheFile& file : files) {

@@ -20,10 +20,17 @@
 // joins the background threads, then ends the link and the stream under the
 // lock, so no thread touches them afterwards.
 //
+// Failures inside never end the host or lock the key for good: the lock is
+// held by a scoped guard; an operation that cannot have memory answers -1009
+// and gives up the connection (its answer may be half read), which is then
+// rebuilt; a thread the system will not start leaves its work waiting (the
+// key answers from its files and memory meanwhile) and is started at a later
+// call on the key.
+//
 // Three mutexes, always taken in this order and never the other way round:
 //   lifecycle_mu_  serialises Connect and Stop;
 //   link_.mu()     the link's lock: the connection, the stream, the login;
-//   bg_mu_         the reconnect thread's handle and the background pause.
+//   bg_mu_         the background threads' handles and the background pause.
 #pragma once
 
 #include <atomic>
@@ -34,6 +41,7 @@
 
 #include "base/function_ref.h"
 #include "base/mutex.h"
+#include "platform/threads.h"
 #include "transport/link.h"
 #include "transport/stream.h"
 
@@ -110,15 +118,21 @@ class Proxy {
   // Runs `op` with the lock held and started; afterwards a loss on the link
   // makes sure a reconnect thread is at work. With `wait` false it runs only
   // when the lock is free at once: false when it was not (another thread is
-  // using the key) and `op` did not run.
-  bool Locked(FunctionRef<void()> op, bool wait) EXCLUDES(link_.mu());
+  // using the key) and `op` did not run. When `op` throws (memory could not
+  // be had) the connection is given up as after a transport failure and
+  // *threw is set.
+  bool Locked(FunctionRef<void()> op, bool wait, bool* threw = nullptr) EXCLUDES(link_.mu());
   // Notes when the connected state last changed, for the report.
   void NoteState() REQUIRES(link_.mu());
   // Waits up to `ms`, returning early with false once the proxy is stopping.
   bool PauseWhileStarted(int ms) EXCLUDES(bg_mu_);
 
   // --- Background threads. ---
-  void StartReconnectThread() EXCLUDES(bg_mu_);
+  // While started: the background thread runs, and a reconnect thread when
+  // `reconnect` or an earlier loss whose thread could not start asks for
+  // one. A thread that cannot start now is tried again at the next call.
+  void StartThreads(bool reconnect) EXCLUDES(bg_mu_);
+  void StartThreadsLocked(bool reconnect) REQUIRES(bg_mu_);
   void ReconnectLoop() EXCLUDES(link_.mu(), bg_mu_);
   // One reconnection attempt: connects, repeats the stored login and only
   // then counts as connected. False when it must be tried again; *refused
@@ -142,8 +156,6 @@ class Proxy {
   const bool use_cache_;  // caching asked for, with a directory
 
   Mutex lifecycle_mu_;
-  // Started by Connect, joined by Stop.
-  std::thread background_thread_ GUARDED_BY(lifecycle_mu_);
 
   Link link_;
   Stream stream_ GUARDED_BY(link_.mu());
@@ -162,8 +174,17 @@ class Proxy {
 
   Mutex bg_mu_;
   std::condition_variable_any bg_cv_;
-  std::thread reconnect_thread_ GUARDED_BY(bg_mu_);
+  // Started while started (Connect, a loss, a later call when a start
+  // failed), joined by Stop.
+  platform::Thread background_thread_ GUARDED_BY(bg_mu_);
+  platform::Thread reconnect_thread_ GUARDED_BY(bg_mu_);
   bool reconnect_running_ GUARDED_BY(bg_mu_) = false;
+  // A loss asked for a reconnect thread that could not start.
+  bool reconnect_wanted_ GUARDED_BY(bg_mu_) = false;
+  // A failed start was said (once until a start succeeds).
+  bool start_reported_ GUARDED_BY(bg_mu_) = false;
+  // Read without bg_mu_ by every call: a thread is missing, try again.
+  std::atomic<bool> threads_missing_{false};
 };
 
 }  // namespace vorn

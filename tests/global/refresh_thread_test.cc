@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <string>
 #include <thread>
 
 #include "VornProxyApi.h"
 #include "global/global_connection.h"
+#include "platform/test_faults.h"
 #include "support/global_fixture.h"
+#include "support/log_capture.h"
 
 namespace vorn::testing {
 namespace {
@@ -130,21 +131,17 @@ TEST_F(RefreshTest, PlaybackReadsHistoryAtThePlaybackTime) {
   EXPECT_LE(primary_history_.Matrices().size(), matrix_count + 1);
 }
 
-// Unloading once waited 3 s for a cycle and then left the thread running on
-// code about to go away. A cycle held by a silent server is now interrupted,
-// the thread joined and the global proxies stopped.
-TEST_F(RefreshTest, UnloadingEndsACycleHeldByASilentServer) {
-  primary_->StallNextUntilReleased();  // never released in this test
+// A refresh thread the system will not start: the registration answers,
+// the refusal is said once, and the next lookup starts the thread.
+TEST_F(RefreshTest, AThreadRefusedAtTheFirstRegistrationStartsAtALaterLookup) {
+  LogCapture log;
+  platform::FailNextThreadStarts(1);
   uint32_t index = 0;
   ASSERT_EQ(FindPointIndex("N.G.A", &index), 0);
-  ASSERT_TRUE(primary_->WaitForCounters(
-      [](const dev::CounterSnapshot& c) { return c.by_command[0x42] > 0; }));
-
-  auto unloading = std::async(std::launch::async, global::StopGlobalActivity);
-  EXPECT_EQ(unloading.wait_for(20s), std::future_status::ready);
-  // The global proxies are stopped too, so none of their threads runs on.
-  EXPECT_EQ(IsConnected(global::PrimaryKey()), 0);
-  EXPECT_EQ(IsConnected(global::RedundantKey()), 0);
+  EXPECT_EQ(log.Count("no thread for the refresh"), 1u);
+  EXPECT_TRUE(primary_rt_.ListReads().empty());
+  ASSERT_EQ(FindPointIndex("N.G.A", &index), 0);
+  EXPECT_TRUE(primary_rt_.WaitForListReads(1));
 }
 
 }  // namespace

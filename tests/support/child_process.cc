@@ -84,6 +84,16 @@ void ChildProcess::Kill() {
   process_ = -1;
 }
 
+int ChildProcess::Wait() {
+  if (process_ == -1) return -1;
+  DWORD code = 0;
+  ::WaitForSingleObject(Native(process_), INFINITE);
+  const bool known = ::GetExitCodeProcess(Native(process_), &code) != 0;
+  ::CloseHandle(Native(process_));
+  process_ = -1;
+  return known ? static_cast<int>(code) : -1;
+}
+
 ChildProcess::~ChildProcess() {
   Kill();
   if (output_ != -1) ::CloseHandle(Native(output_));
@@ -139,6 +149,16 @@ void ChildProcess::Kill() {
   while (::waitpid(static_cast<pid_t>(process_), &status, 0) < 0 && errno == EINTR) {
   }
   process_ = -1;
+}
+
+int ChildProcess::Wait() {
+  if (process_ == -1) return -1;
+  int status = 0;
+  while (::waitpid(static_cast<pid_t>(process_), &status, 0) < 0 && errno == EINTR) {
+  }
+  process_ = -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 ChildProcess::~ChildProcess() {

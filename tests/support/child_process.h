@@ -32,6 +32,9 @@ class ChildProcess {
   bool ReadLine(std::string* line);
   // Ends the child at once and reaps it.
   void Kill();
+  // Waits for the child to end by itself and reaps it: its exit status, 128
+  // + the signal that ended it, or -1 when there is no child.
+  int Wait();
 
  private:
   // A pid or a process HANDLE, and a descriptor or HANDLE of the pipe's

@@ -15,6 +15,7 @@
 
 #include "VornProxyApi.h"
 #include "support/dev_fixture.h"
+#include "support/log_capture.h"
 #include "support/os.h"
 #include "support/scripted_peer.h"
 #include "support/temp_dir.h"
@@ -77,29 +78,6 @@ std::vector<double> History(dev::DevServer& server, const std::string& point) {
     return out;
   });
 }
-
-// The library's messages while it lives.
-class LogCapture {
- public:
-  LogCapture() { VornSetLogHandler(&LogCapture::Add, this); }
-  ~LogCapture() { VornSetLogHandler(nullptr, nullptr); }
-  bool Has(const std::string& part) { return Count(part) > 0; }
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> lock(mu_);
-    size_t n = 0;
-    for (const std::string& m : messages_) n += m.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  static void Add(void* self, const char* message) {
-    auto* capture = static_cast<LogCapture*>(self);
-    std::lock_guard<std::mutex> lock(capture->mu_);
-    capture->messages_.push_back(message);
-  }
-  std::mutex mu_;
-  std::vector<std::string> messages_;
-};
 
 uint32_t ConnectCaching(const std::string& dir, uint16_t port) {
   uint32_t key = 0;
