@@ -27,6 +27,14 @@ void Counters::ConnectionRefused() {
 void Counters::ConnectionIdleClosed() {
   Update([](CounterSnapshot& c) { ++c.connections_idle_closed; });
 }
+
+void Counters::ConnectionEvicted() {
+  Update([](CounterSnapshot& c) { ++c.connections_evicted; });
+}
+
+void Counters::ConnectionUnreadDropped() {
+  Update([](CounterSnapshot& c) { ++c.connections_unread_dropped; });
+}
 void Counters::ConnectionClosed() {
   Update([](CounterSnapshot& c) { --c.connections_open; });
 }

@@ -21,11 +21,13 @@ struct CounterSnapshot {
   uint64_t packets_sent = 0;
   uint64_t bytes_received = 0;
   uint64_t bytes_sent = 0;
-  uint64_t requests_handled = 0;           // packets whose handling (and answer) is done
-  uint64_t malformed_packets = 0;          // headers that closed their connection
-  uint64_t connections_refused = 0;        // over the limit, or no thread to serve them
-  uint64_t connections_idle_closed = 0;    // silent for the idle timeout
-  std::array<uint64_t, 256> by_command{};  // packets received per command code
+  uint64_t requests_handled = 0;            // packets whose handling (and answer) is done
+  uint64_t malformed_packets = 0;           // headers that closed their connection
+  uint64_t connections_refused = 0;         // over the limit, or no thread to serve them
+  uint64_t connections_idle_closed = 0;     // silent for the idle timeout
+  uint64_t connections_evicted = 0;         // quietest, gave its slot to a new one
+  uint64_t connections_unread_dropped = 0;  // took nothing of an answer for too long
+  std::array<uint64_t, 256> by_command{};   // packets received per command code
 };
 
 // The snapshot as (name, value) pairs, in the order PerformanceCheck reports
@@ -46,6 +48,8 @@ class Counters {
   void MalformedPacket();
   void ConnectionRefused();
   void ConnectionIdleClosed();
+  void ConnectionEvicted();
+  void ConnectionUnreadDropped();
 
   CounterSnapshot Snapshot() const;
   // Waits until pred(snapshot) holds or the timeout passes; the result is the
