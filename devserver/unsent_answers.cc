@@ -22,8 +22,7 @@ void UnsentAnswers::Room::Release() {
   owner_ = nullptr;
 }
 
-UnsentAnswers::Room UnsentAnswers::Take(size_t bytes, const std::atomic<bool>& give_up,
-                                        bool* ok) {
+UnsentAnswers::Room UnsentAnswers::Take(size_t bytes, const std::atomic<bool>& give_up, bool* ok) {
   std::unique_lock<std::mutex> lock(mu_);
   const auto fits = [&] { return unsent_ == 0 || unsent_ + bytes <= limit_; };
   if (!fits()) {

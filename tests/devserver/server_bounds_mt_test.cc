@@ -38,7 +38,8 @@ bool Served(RawClient& c, milliseconds timeout = RawClient::kTimeout) {
 // serves again, without a connection having to be accepted first.
 TEST(ServerBoundsTest, ServesAgainOnceClientsLeaveItsDescriptorLimit) {
   testing::ChildProcess server;
-  ASSERT_TRUE(server.Start("/bin/sh", {"-c", "ulimit -n 64 && exec \"$0\" --port 0", DEVSERVER_PATH}));
+  ASSERT_TRUE(
+      server.Start("/bin/sh", {"-c", "ulimit -n 64 && exec \"$0\" --port 0", DEVSERVER_PATH}));
   std::string line;
   ASSERT_TRUE(server.ReadLine(&line));
   const auto colon = line.rfind(':');
@@ -73,8 +74,8 @@ TEST(ServerBoundsTest, QuietConnectionsGiveTheirSlotsToNewOnes) {
   ASSERT_TRUE(Served(quiet));
   server->StallNextUntilReleased();
   ASSERT_TRUE(busy.SendRequest(Cmd::kPerformanceCheck, 0));
-  ASSERT_TRUE(server->WaitForCounters(
-      [](const CounterSnapshot& c) { return c.by_command[0x47] == 2; }));
+  ASSERT_TRUE(
+      server->WaitForCounters([](const CounterSnapshot& c) { return c.by_command[0x47] == 2; }));
 
   RawClient at_once(server->port());  // nobody has been quiet long enough
   EXPECT_TRUE(at_once.WaitForClose());
@@ -115,8 +116,8 @@ TEST(ServerBoundsTest, AnswersNobodyReadsAreBoundedInTotal) {
   std::vector<std::unique_ptr<RawClient>> sleepers;
   for (int i = 0; i < 4; ++i) {
     sleepers.push_back(std::make_unique<RawClient>(server->port()));
-    ASSERT_TRUE(sleepers.back()->SendRequest(Cmd::kGetImageRTValueList, kNames,
-                                             ImageListBody(kNames)));
+    ASSERT_TRUE(
+        sleepers.back()->SendRequest(Cmd::kGetImageRTValueList, kNames, ImageListBody(kNames)));
   }
   RawClient reader(server->port());
   ASSERT_TRUE(reader.SendRequest(Cmd::kGetImageRTValueList, kNames, ImageListBody(kNames)));
