@@ -126,8 +126,8 @@ TEST(ServerFilesTest, PlantedKeyNameCannotStopTheStart) {
   EXPECT_EQ(std::ifstream(control + ".key").rdbuf()->sgetc(), 'p');  // untouched
 
   const std::string port = said["vorn-devserver control on "];
-  platform::SocketHandle s =
-      platform::ConnectTo("127.0.0.1", static_cast<uint16_t>(std::stoi(port.substr(port.rfind(':') + 1))));
+  platform::SocketHandle s = platform::ConnectTo(
+      "127.0.0.1", static_cast<uint16_t>(std::stoi(port.substr(port.rfind(':') + 1))));
   ASSERT_NE(s, platform::kInvalidSocket);
   const std::string hello = "key " + key + "\n";
   ASSERT_TRUE(platform::SendAll(s, hello.data(), hello.size()));
