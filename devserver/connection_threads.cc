@@ -144,7 +144,8 @@ bool ConnectionThreads::RoomLocked() {
     }
   }
   if (live < hooks_.max_connections) return true;
-  if (!quietest || NowMs() - quietest->quiet_since_ms < kEvictQuietAfter.count()) return false;
+  if (!quietest || NowMs() - quietest->quiet_since_ms < hooks_.evict_quiet_after.count())
+    return false;
   Drop(*quietest);
   if (hooks_.evicted) hooks_.evicted();
   return true;

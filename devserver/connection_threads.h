@@ -12,7 +12,7 @@
 //
 // When all max_connections slots are taken, a new connection takes the slot
 // of the one that has been quiet longest (no whole packet or line for at
-// least kEvictQuietAfter, and not busy answering; one that never sent a whole
+// least Hooks::evict_quiet_after, and not busy answering; one that never sent a whole
 // packet or line, such as a control client without the key, goes before
 // all others); only when none is that
 // quiet is the new one closed as soon as it is accepted. Clients that send a
@@ -61,7 +61,6 @@ class ConnectionThreads {
     std::atomic<bool> busy{false};
   };
 
-  static constexpr std::chrono::milliseconds kEvictQuietAfter{1000};
   static constexpr std::chrono::milliseconds kMaxAcceptBackoff{200};
 
   struct Hooks {
@@ -69,6 +68,8 @@ class ConnectionThreads {
     // it returns.
     std::function<void(Connection&)> serve;
     size_t max_connections = std::numeric_limits<size_t>::max();
+    // How long a connection must have been quiet to give its slot away.
+    std::chrono::milliseconds evict_quiet_after{100};
     // Optional: a connection was admitted (before its thread starts), its
     // thread has finished, one was closed unserved, or one gave its slot to
     // a new connection.

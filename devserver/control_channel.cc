@@ -55,7 +55,8 @@ ControlChannel::ControlChannel(DevServer& server, std::string key)
     : server_(server),
       key_(std::move(key)),
       threads_("the control channel", {.serve = [this](Connection& c) { Serve(c); },
-                                       .max_connections = server.options().max_connections}) {}
+                                       .max_connections = server.options().max_connections,
+                                       .evict_quiet_after = server.options().evict_quiet_after}) {}
 
 ControlChannel::~ControlChannel() { Stop(); }
 

@@ -23,6 +23,7 @@ DevServer::DevServer(Options options)
       unsent_(options_.max_unsent_bytes),
       threads_("the server", {.serve = [this](Connection& c) { Serve(c); },
                               .max_connections = options_.max_connections,
+                              .evict_quiet_after = options_.evict_quiet_after,
                               .opened = [this] { counters_.ConnectionOpened(); },
                               .closed = [this] { counters_.ConnectionClosed(); },
                               .refused = [this] { counters_.ConnectionRefused(); },

@@ -81,6 +81,10 @@ struct Options {
   // Connections served at once; a connection beyond them is accepted and
   // closed at once, as is one whose thread cannot be started.
   size_t max_connections = 256;
+  // When all are taken, a new connection takes the slot of the one quiet
+  // longest, if that one has been quiet (no whole packet, not busy) this
+  // long; else the new one is closed.
+  std::chrono::milliseconds evict_quiet_after{100};
   // A connection on which no whole packet arrives for this long is closed
   // (the time restarts with each packet, not each byte); 0: never.
   std::chrono::milliseconds idle_timeout = std::chrono::minutes(10);

@@ -279,6 +279,7 @@ TEST_F(ControlChannelTest, ConnectionCapAndLineDeadlineHold) {
   Options options;
   options.max_connections = 2;
   options.idle_timeout = milliseconds(300);
+  options.evict_quiet_after = std::chrono::hours(1);  // the cap itself, no eviction
   Start(options);
   auto second = Admitted();
   ASSERT_TRUE(second);
@@ -304,9 +305,10 @@ TEST_F(ControlChannelTest, KeylessClientsDoNotHoldSlots) {
   Options options;
   options.max_connections = 2;
   options.idle_timeout = std::chrono::minutes(1);
+  options.evict_quiet_after = milliseconds(300);
   Start(options);
   LineClient silent(channel_->port());
-  std::this_thread::sleep_for(ConnectionThreads::kEvictQuietAfter + milliseconds(300));
+  std::this_thread::sleep_for(options.evict_quiet_after + milliseconds(100));
   auto second = Admitted();
   ASSERT_TRUE(second);
   EXPECT_EQ(silent.ReadLine(), "<closed>");

@@ -67,6 +67,7 @@ TEST(ServerBoundsTest, QuietConnectionsGiveTheirSlotsToNewOnes) {
   Options opt;
   opt.max_connections = 2;
   opt.idle_timeout = std::chrono::minutes(1);
+  opt.evict_quiet_after = milliseconds(500);
   auto server = StartDevServer(opt);
   ASSERT_TRUE(server);
   RawClient busy(server->port());
@@ -79,7 +80,7 @@ TEST(ServerBoundsTest, QuietConnectionsGiveTheirSlotsToNewOnes) {
 
   RawClient at_once(server->port());  // nobody has been quiet long enough
   EXPECT_TRUE(at_once.WaitForClose());
-  std::this_thread::sleep_for(ConnectionThreads::kEvictQuietAfter + milliseconds(300));
+  std::this_thread::sleep_for(opt.evict_quiet_after + milliseconds(100));
   RawClient newcomer(server->port());
   EXPECT_TRUE(Served(newcomer));
   EXPECT_TRUE(quiet.WaitForClose());
