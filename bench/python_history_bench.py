@@ -7,7 +7,8 @@
 
 Scenarios, each the best of five runs against one devserver:
   library    GetHistRaw through ctypes into a numpy array sized in advance
-  dataframe  Client.history: the same read, paged, and the DataFrame built
+  dataframe  Client.history: the same read (VornGetHistRawEach, one request, the
+             records copied into one array) and the DataFrame built from it
 Prints the seconds of each and `ratio python_history_dataframe_vs_library R`:
 what the Pythonic layer costs on top of the library's own read.
 """

@@ -219,6 +219,11 @@ def vba_module(constants, records, functions):
 ' (VornResultText, VornVersion) comes as its address: VornText(address).
 ' A log handler is a Public Sub (ByVal context As LongPtr, ByVal message As
 ' LongPtr) in a standard module, given with AddressOf.
+' Lists of names (GetRTValueList, GetHistMatrix, ...) take the address of an
+' array of text addresses: VornNameList(names, list) makes it from a String
+' array and keeps the 8-bit copies in `list` for as long as `list` lives.
+' Times are seconds since 1970-01-01 UTC: VornUtcNow, VornUtcFromLocal(Date)
+' and VornLocalFromUtc(seconds) convert with Windows' own time zone rules.
 Option Explicit
 """]
     for name, value in constants.items():
@@ -242,6 +247,32 @@ Private Declare PtrSafe Sub VornCopy Lib "kernel32" Alias "RtlMoveMemory" _
     (ByRef destination As Any, ByRef source As Any, ByVal length As LongPtr)
 Private Declare PtrSafe Function VornTextLength Lib "kernel32" Alias "lstrlenA" _
     (ByVal text As LongPtr) As Long
+
+' Windows' SYSTEMTIME, and its conversions by the zone the system is set to
+' (a zone of 0 is the current one, with its summer time rules).
+Private Type VornSystemTime
+    wYear As Integer
+    wMonth As Integer
+    wDayOfWeek As Integer
+    wDay As Integer
+    wHour As Integer
+    wMinute As Integer
+    wSecond As Integer
+    wMilliseconds As Integer
+End Type
+Private Declare PtrSafe Sub VornGetSystemTime Lib "kernel32" Alias "GetSystemTime" _
+    (ByRef utcTime As VornSystemTime)
+Private Declare PtrSafe Function VornLocalToUtc Lib "kernel32" Alias "TzSpecificLocalTimeToSystemTime" _
+    (ByVal zone As LongPtr, ByRef localTime As VornSystemTime, ByRef utcTime As VornSystemTime) As Long
+Private Declare PtrSafe Function VornUtcToLocal Lib "kernel32" Alias "SystemTimeToTzSpecificLocalTime" _
+    (ByVal zone As LongPtr, ByRef utcTime As VornSystemTime, ByRef localTime As VornSystemTime) As Long
+
+' The 8-bit copies of a list of names and the array of their addresses that
+' the list calls take; both must stay as they are until the call returns.
+Public Type VornNames
+    text() As Byte
+    addresses() As LongPtr
+End Type
 """)
     for rec in records.values():
         out.append("Public Type %s" % rec.name)
@@ -290,6 +321,71 @@ Public Function VornGetText(buf() As Byte, ByVal offset As Long, ByVal size As L
     ReDim bytes(0 To n - 1)
     VornCopy bytes(0), buf(offset), n
     VornGetText = StrConv(bytes, vbUnicode)
+End Function
+
+' Fills `list` with NUL-ended 8-bit copies of names() and their addresses and
+' returns the address to pass as a list call's names (0 for an empty array).
+' Keep `list` alive, and unchanged, until the call returns:
+'   rc = GetRTValueList(key, VornNameList(names, list), out(0), n)
+Public Function VornNameList(names() As String, list As VornNames) As LongPtr
+    Dim i As Long, j As Long, at As Long, size As Long, n As Long
+    Dim bytes() As Byte
+    n = UBound(names) - LBound(names) + 1
+    If n <= 0 Then Exit Function
+    For i = LBound(names) To UBound(names)
+        size = size + LenB(StrConv(names(i), vbFromUnicode)) + 1
+    Next i
+    ReDim list.text(0 To size - 1)
+    ReDim list.addresses(0 To n - 1)
+    For i = 0 To n - 1
+        list.addresses(i) = VarPtr(list.text(at))
+        bytes = StrConv(names(LBound(names) + i), vbFromUnicode)
+        For j = LBound(bytes) To UBound(bytes)
+            list.text(at) = bytes(j)
+            at = at + 1
+        Next j
+        at = at + 1  ' the NUL that ReDim left
+    Next i
+    VornNameList = VarPtr(list.addresses(0))
+End Function
+
+' The library's time of now.
+Public Function VornUtcNow() As Long
+    Dim utc As VornSystemTime
+    VornGetSystemTime utc
+    VornUtcNow = VornSecondsOf(utc)
+End Function
+
+' The library's time of a local Date (Now, a cell's value), by the system's
+' time zone and its summer time rule for that date.
+Public Function VornUtcFromLocal(ByVal localTime As Date) As Long
+    Dim here As VornSystemTime, utc As VornSystemTime
+    here = VornSystemTimeOf(localTime)
+    If VornLocalToUtc(0, here, utc) = 0 Then Err.Raise 5, "VornUtcFromLocal", "no UTC time for " & localTime
+    VornUtcFromLocal = VornSecondsOf(utc)
+End Function
+
+' The local Date of a library time, by the system's time zone.
+Public Function VornLocalFromUtc(ByVal seconds As Long) As Date
+    Dim utc As VornSystemTime, here As VornSystemTime
+    utc = VornSystemTimeOf(DateAdd("s", seconds, DateSerial(1970, 1, 1)))
+    If VornUtcToLocal(0, utc, here) = 0 Then Err.Raise 5, "VornLocalFromUtc", "no local time for " & seconds
+    VornLocalFromUtc = DateSerial(here.wYear, here.wMonth, here.wDay) + _
+        TimeSerial(here.wHour, here.wMinute, here.wSecond)
+End Function
+
+Private Function VornSystemTimeOf(ByVal d As Date) As VornSystemTime
+    VornSystemTimeOf.wYear = Year(d)
+    VornSystemTimeOf.wMonth = Month(d)
+    VornSystemTimeOf.wDay = Day(d)
+    VornSystemTimeOf.wHour = Hour(d)
+    VornSystemTimeOf.wMinute = Minute(d)
+    VornSystemTimeOf.wSecond = Second(d)
+End Function
+
+Private Function VornSecondsOf(t As VornSystemTime) As Long
+    VornSecondsOf = DateDiff("s", DateSerial(1970, 1, 1), _
+        DateSerial(t.wYear, t.wMonth, t.wDay) + TimeSerial(t.wHour, t.wMinute, t.wSecond))
 End Function
 """)
     for rec in records.values():

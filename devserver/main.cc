@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VornProxyApi.h"
@@ -91,14 +92,30 @@ bool ParseNumber(const char* text, uint64_t min, uint64_t max, uint64_t* out) {
   return ec == std::errc() && p == end && p != text && *out >= min && *out <= max;
 }
 
+// A usage error: what is wrong, and where the options are described (the
+// whole text would bury the one line that matters).
 bool Fail(const std::string& message) {
-  std::fprintf(stderr, "vorn-devserver: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "vorn-devserver: %s\nRun vorn-devserver --help for the options.\n",
+               message.c_str());
   return false;
 }
 
 bool IsFaultOption(const std::string& name) {
   for (const char* f : kFaultOptions) {
     if (name == f) return true;
+  }
+  return false;
+}
+
+// Whether `opt` is an option at all: the usage text lists every one at the
+// start of a line ("  --port N"), so the two never disagree.
+bool IsOption(const std::string& opt) {
+  if (opt.rfind("--", 0) != 0) return false;
+  const std::string listed = "\n  " + opt;
+  for (size_t at = std::string_view(kUsage).find(listed); at != std::string_view::npos;
+       at = std::string_view(kUsage).find(listed, at + 1)) {
+    const char after = kUsage[at + listed.size()];
+    if (after == ' ' || after == '\n') return true;
   }
   return false;
 }
@@ -205,7 +222,11 @@ bool ParseArgs(int argc, char** argv, Args* args) {
       std::exit(0);
     }
     std::string value;
-    if (const size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+    const size_t eq = opt.rfind("--", 0) == 0 ? opt.find('=') : std::string::npos;
+    // Not an option at all comes first: "missing value after --bogus" would
+    // suggest it takes one.
+    if (!IsOption(opt.substr(0, eq))) return Fail("unknown option " + opt.substr(0, eq));
+    if (eq != std::string::npos) {
       value = opt.substr(eq + 1);
       opt.resize(eq);
     } else if (i + 1 < argc) {

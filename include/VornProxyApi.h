@@ -1278,6 +1278,18 @@ typedef void(VORN_CALL* VornLogHandler)(void* context, const char* message);
  * gives the start: "stdout" (the default), "stderr" or "off". */
 VORN_API void VORN_CALL VornSetLogHandler(VornLogHandler handler, void* context);
 
+/* Why the calling thread's last call of this library failed, in the
+ * library's words, beyond what its result code says: a connect refused and
+ * why, an answer that timed out, the names of a list whose request the
+ * server refused, a cache directory not used and how to mend it. "" when the
+ * call gave no such account (or did not fail). Each call of an export that
+ * can fail clears it when it begins, on its own thread only, so the text
+ * belongs to the thread's last call, whether or not messages are routed or
+ * silenced (the texts of version and result codes leave it alone). The
+ * text stays valid until the thread's next call of the library: copy it
+ * before calling again. */
+VORN_API const char* VORN_CALL VornLastErrorText(void);
+
 /* ------------------------------------------------------------------------ */
 /* Library extensions: the delivery path                                    */
 /* ------------------------------------------------------------------------ */

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes VornProxyApi-<version>-linux-x86_64.tar.gz in OUT_DIR from a built
-# Linux build folder: the tree `cmake --install` makes (stripped), under one
-# top folder, relocatable: the programs find the library through $ORIGIN, the
+# Linux build folder: the tree `cmake --install` makes (stripped) with
+# README.md, LICENSE and the docs beside it, under one top folder, relocatable: the programs find the library through $ORIGIN, the
 # CMake package through its own place, pkg-config through ${pcfiledir} and
 # the Python package through its own path. Prints the archive's path.
 #   make_linux_tarball.sh BUILD_DIR OUT_DIR
@@ -18,6 +18,8 @@ trap 'rm -rf "$stage"' EXIT
 root=$stage/$name
 
 cmake --install "$build" --prefix "$root" --strip >/dev/null
+user_docs "$root"
+cp "$here/../LICENSE" "$root/"
 # The install writes its prefix into two files; make both relative.
 pc=$root/lib/pkgconfig/VornProxyApi.pc
 sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$pc"
@@ -33,5 +35,8 @@ LIBRARY = os.path.normpath(os.path.join(os.path.dirname(__file__), "$relative"))
 PY
 done
 
+# The install copies some files with the permissions of their sources,
+# which a checkout may have made group-writable.
+chmod -R go-w "$root"
 tar --owner=0 --group=0 --numeric-owner --sort=name -czf "$out/$name.tar.gz" -C "$stage" "$name"
 echo "$out/$name.tar.gz"

@@ -2,8 +2,9 @@
 # Makes VornProxyApi-<version>-win64.zip in OUT_DIR from a built Windows
 # build folder (cmake/mingw-w64-x86_64.cmake): the DLL, vorn-devserver.exe
 # and vornctl.exe in bin, the import libraries and the .def file in lib, the
-# header, the Delphi and VBA bindings, the examples, the guide and the API
-# reference, the license and a README.txt. Texts get Windows line ends
+# header, the Delphi and VBA bindings, the examples, the guide, the API
+# reference and the hosts page, the license and README.txt, the start page
+# for Windows. Texts get Windows line ends
 # (the VBA editor imports modules only with those). Prints the archive's path.
 #   make_win64_zip.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -40,8 +41,12 @@ for example in demo_session demo_values demo_history demo_config; do
 done
 put "$src/examples/delphi/VornConsole.dpr" examples/delphi
 put "$src/examples/vba/VornExample.bas" examples/vba
-for page in guide api hosts devserver; do
-  put "$src/docs/$page.md" docs
+# The pages a host's developer reads, without what only the repository has
+# (its build, its tests, the Python package): the lines between
+# "<!-- repository -->" and "<!-- /repository -->" stay out.
+mkdir -p "$root/docs"
+for page in guide api hosts; do
+  sed '/^<!-- repository -->$/,/^<!-- \/repository -->$/d' "$src/docs/$page.md" >"$root/docs/$page.md"
 done
 put "$src/LICENSE" .
 sed "s/@VERSION@/$version/" "$here/README.txt" >"$root/README.txt"

@@ -441,6 +441,7 @@ function ISMxUniversalConnected(handle: UInt32): Int32; cdecl; external VornProx
 function VornResultText(code: Int32): PAnsiChar; cdecl; external VornProxyApiLib;
 function VornVersion: PAnsiChar; cdecl; external VornProxyApiLib;
 procedure VornSetLogHandler(handler: TVornLogHandler; context: Pointer); cdecl; external VornProxyApiLib;
+function VornLastErrorText: PAnsiChar; cdecl; external VornProxyApiLib;
 function VornSetCacheSync(key: UInt32; interval_ms: Int32): Int32; cdecl; external VornProxyApiLib;
 function VornGetStatistics(key: UInt32; json: PAnsiChar; size: UInt32): Int32; cdecl; external VornProxyApiLib;
 function VornSetTimeouts(key: UInt32; connect_ms: Int32; answer_ms: Int32): Int32; cdecl; external VornProxyApiLib;

@@ -4,7 +4,10 @@ every export has exactly one `Declare PtrSafe` of the DLL, with the header's
 name, argument count, and for each argument the width and the by-value or
 by-reference form that the x64 calling convention gives the C argument; the
 return type matches; every record's *_SIZE constant is the header's size.
-    check_declarations.py [VornProxyApi.bas]"""
+The Windows functions the module and the example call are held against their
+Windows prototypes the same way, records included (SYSTEMTIME), and every
+Declare is PtrSafe, which 64-bit Office requires.
+    check_declarations.py [VornProxyApi.bas [other modules...]]"""
 import re
 import sys
 from pathlib import Path
@@ -18,24 +21,64 @@ VBA_VALUE = {"Byte": (1, "int"), "Integer": (2, "int"), "Long": (4, "int"),
              "Single": (4, "float"), "Boolean": (2, "int"), "String": (8, "ptr")}
 C_VALUE = {t: (w, "float" if t == "double" else "int") for t, w in hm.SCALAR_WIDTH.items()}
 
-DECLARE = re.compile(r'^Public Declare PtrSafe (Function|Sub) (\w+) Lib "([^"]+)" '
-                     r'\((.*)\)(?: As (\w+))?\s*$')
+DECLARE = re.compile(r'^(Public|Private) Declare PtrSafe (Function|Sub) (\w+) Lib "([^"]+)"'
+                     r'(?: Alias "(\w+)")? \((.*)\)(?: As (\w+))?\s*$')
 ARG = re.compile(r"^(ByVal|ByRef) (\w+) As (\w+)$")
+TYPE_FIELD = re.compile(r"^\s*(\w+) As (\w+)\s*$")
+
+# The kernel32 functions a module may call, as Windows declares them for
+# x64: the return (None for a Sub) and per argument the accepted VBA forms.
+# A pointer to anything is ByRef As Any or ByVal As LongPtr; SYSTEMTIME is
+# a Type of eight Integers.
+ADDRESS = {("ByRef", "Any"), ("ByVal", "LongPtr")}
+SYSTEMTIME = {("ByRef", "SYSTEMTIME")}
+WINDOWS = {
+    "RtlMoveMemory": (None, [ADDRESS, ADDRESS, {("ByVal", "LongPtr")}]),
+    "lstrlenA": ("Long", [{("ByVal", "LongPtr")}]),
+    "GetSystemTime": (None, [SYSTEMTIME]),
+    "TzSpecificLocalTimeToSystemTime": ("Long", [{("ByVal", "LongPtr")}, SYSTEMTIME, SYSTEMTIME]),
+    "SystemTimeToTzSpecificLocalTime": ("Long", [{("ByVal", "LongPtr")}, SYSTEMTIME, SYSTEMTIME]),
+    "LoadLibraryA": ("LongPtr", [{("ByVal", "String")}]),
+}
+
+
+def logical_lines(text):
+    """The module's lines with the ` _` continuations joined."""
+    joined = ""
+    for number, line in enumerate(text.splitlines(), 1):
+        if line.endswith(" _"):
+            joined += line[:-1].strip() + " "
+            continue
+        yield number, joined + line.strip() if joined else line
+        joined = ""
+
+
+def read_types(text):
+    """Each Type of the module with its fields' VBA types."""
+    types, current = {}, None
+    for line in text.splitlines():
+        m = re.match(r"^(?:Public |Private )?Type (\w+)\s*$", line)
+        if m:
+            current = types.setdefault(m.group(1), [])
+        elif line.strip() == "End Type":
+            current = None
+        elif current is not None:
+            fm = TYPE_FIELD.match(line)
+            current.append(fm.group(2) if fm else line.strip())
+    return types
 
 
 def read_declarations(path):
-    found, problems = {}, []
-    for number, line in enumerate(Path(path).read_text(encoding="latin-1").splitlines(), 1):
-        if "Declare" not in line or line.startswith("'"):
+    found, windows, problems = {}, [], []
+    text = Path(path).read_text(encoding="latin-1")
+    for number, line in logical_lines(text):
+        if not re.match(r"^(Public |Private )?Declare\b", line):
             continue
         m = DECLARE.match(line)
         if not m:
-            if "VornProxyApi.dll" in line:
-                problems.append("line %d: not a Public Declare PtrSafe: %s" % (number, line))
+            problems.append("line %d: not a Public or Private Declare PtrSafe: %s" % (number, line))
             continue
-        kind, name, lib, args, ret = m.groups()
-        if lib != "VornProxyApi.dll":
-            continue
+        _, kind, name, lib, alias, args, ret = m.groups()
         parsed = []
         for a in filter(None, (x.strip() for x in args.split(","))):
             am = ARG.match(a)
@@ -43,10 +86,41 @@ def read_declarations(path):
                 problems.append("%s: cannot read argument %r" % (name, a))
                 continue
             parsed.append(am.groups())
+        if lib.lower() == "kernel32":
+            windows.append((name, alias or name, kind, ret, parsed))
+            continue
+        if lib != "VornProxyApi.dll":
+            problems.append("line %d: %s comes from %s, which is not checked" % (number, name, lib))
+            continue
         if name in found:
             problems.append("%s declared twice" % name)
         found[name] = (kind, ret, parsed)
-    return found, problems
+    return found, windows, problems
+
+
+def check_windows(path, windows):
+    """The kernel32 declarations against their Windows prototypes."""
+    types = read_types(Path(path).read_text(encoding="latin-1"))
+    problems = []
+    for name, entry, kind, ret, args in windows:
+        if entry not in WINDOWS:
+            problems.append("%s: %s of kernel32 is not one the check knows" % (name, entry))
+            continue
+        want_ret, want_args = WINDOWS[entry]
+        if (kind == "Sub") != (want_ret is None) or ret != want_ret:
+            problems.append("%s: %s returns %s, VBA has %s %s" % (name, entry, want_ret, kind, ret))
+        if len(args) != len(want_args):
+            problems.append("%s: %s takes %d arguments, VBA has %d" % (name, entry, len(want_args),
+                                                                    len(args)))
+            continue
+        for i, ((form, _, vtype), accepted) in enumerate(zip(args, want_args)):
+            if vtype in types:
+                vtype = "SYSTEMTIME" if types[vtype] == ["Integer"] * 8 else vtype
+            if (form, vtype) not in accepted:
+                problems.append("%s argument %d: %s takes %s, VBA has %s %s"
+                                % (name, i + 1, entry, " or ".join(" ".join(a) for a in accepted),
+                                   form, vtype))
+    return problems
 
 
 def check_arg(records, fn, i, c, vba):
@@ -77,9 +151,20 @@ def check_arg(records, fn, i, c, vba):
     return None
 
 
-def check(path):
+def check_other(path):
+    """A host's module: its own Declares are Windows functions, checked as
+    the module's are."""
+    found, windows, problems = read_declarations(path)
+    problems += ["%s: the module declares the library's functions" % name for name in found]
+    return problems + check_windows(path, windows)
+
+
+def check(path, others=()):
     constants, records, functions = hm.load()
-    found, problems = read_declarations(path)
+    found, windows, problems = read_declarations(path)
+    problems += check_windows(path, windows)
+    for other in others:
+        problems += ["%s: %s" % (Path(other).name, p) for p in check_other(other)]
     wanted = {f.name: f for f in functions}
     for name in sorted(set(found) - set(wanted)):
         problems.append("%s is declared but not exported" % name)
@@ -115,4 +200,4 @@ def check(path):
 
 if __name__ == "__main__":
     default = Path(__file__).resolve().parent / "VornProxyApi.bas"
-    sys.exit(check(sys.argv[1] if len(sys.argv) > 1 else default))
+    sys.exit(check(sys.argv[1] if len(sys.argv) > 1 else default, sys.argv[2:]))

@@ -1,33 +1,30 @@
 Attribute VB_Name = "VornExample"
-' Connects, writes three values of a point, reads the current value and the
-' last hour's history and shows them in the Immediate window (Ctrl+G).
-' Import VornProxyApi.bas and this module into the workbook (File, Import
-' File in the VBA editor), set the folder of VornProxyApi.dll below and run
-' VornExample. 64-bit Office only.
+' Connects, writes three values to each of three points, reads the current
+' values of the three as one list and their values of a minute ago as a
+' history matrix, then one point's last hour of history, and shows them in
+' the Immediate window (Ctrl+G). Import VornProxyApi.bas and this module into
+' the workbook (File, Import File in the VBA editor), set the folder of
+' VornProxyApi.dll below and run VornExample. 64-bit Office only.
 Option Explicit
 
 ' Where VornProxyApi.dll is. Excel looks for DLLs beside EXCEL.EXE and on
 ' PATH; loading the DLL once from its full path makes every later call find it.
 Private Const DLL_FOLDER As String = "C:\VornProxyApi\bin"
-Private Const POINT_NAME As String = "example.vba.temperature"
 
 Private Declare PtrSafe Function LoadLibraryA Lib "kernel32" (ByVal path As String) As LongPtr
-
-' Seconds since 1970-01-01 UTC of a local Date (Now), given the sheet's
-' offset of local time from UTC in hours.
-Private Function UnixTime(ByVal localTime As Date, ByVal utcOffsetHours As Double) As Long
-    UnixTime = CLng((localTime - DateSerial(1970, 1, 1)) * 86400# - utcOffsetHours * 3600#)
-End Function
 
 Private Sub Check(ByVal rc As Long, ByVal what As String)
     If rc <> VORN_OK Then Err.Raise vbObjectError + 1, "VornExample", what & ": " & VornText(VornResultText(rc))
 End Sub
 
 Public Sub VornExample()
-    Dim key As Long, rc As Long, i As Long, count As Long, now_ As Long
+    Dim key As Long, rc As Long, i As Long, p As Long, count As Long, now_ As Long
     Dim v As NumericValue
+    Dim points(0 To 2) As String
+    Dim list As VornNames
     Dim values(0 To 3 * NUMERICVALUE_SIZE - 1) As Byte
-    Dim current(0 To NUMERICVALUE_SIZE - 1) As Byte
+    Dim current(0 To 3 * NUMERICVALUE_SIZE - 1) As Byte
+    Dim matrix(0 To 3 * NUMERICVALUE_SIZE - 1) As Byte
     Dim history(0 To 100 * NUMERICVALUE_SIZE - 1) As Byte
 
     If LoadLibraryA(DLL_FOLDER & "\VornProxyApi.dll") = 0 Then
@@ -44,27 +41,39 @@ Public Sub VornExample()
         Check rc, "ConnectToServer"
     End If
 
-    ' Write three values a minute apart, ending now (UTC+0 here: adjust).
-    now_ = UnixTime(Now, 0)
-    For i = 0 To 2
-        v.time_ = now_ - 120 + 60 * i
-        v.value = 20.5 + i
-        v.status = 0
-        PackNumericValue v, values, i * NUMERICVALUE_SIZE
-    Next i
-    Check UpdatePointData(key, POINT_NAME, values(0), 3), "UpdatePointData"
+    ' Three values a minute apart, ending now, for each of three points.
+    points(0) = "example.vba.temperature"
+    points(1) = "example.vba.pressure"
+    points(2) = "example.vba.flow"
+    now_ = VornUtcNow()
+    For p = 0 To 2
+        For i = 0 To 2
+            v.time_ = now_ - 120 + 60 * i
+            v.value = 10 * (p + 1) + i
+            v.status = 0
+            PackNumericValue v, values, i * NUMERICVALUE_SIZE
+        Next i
+        Check UpdatePointData(key, points(p), values(0), 3), "UpdatePointData"
+    Next p
 
-    ' The current value.
-    Check GetRTValue(key, POINT_NAME, current(0)), "GetRTValue"
-    UnpackNumericValue current, 0, v
-    Debug.Print "current: "; v.time_; v.value
+    ' The current values of the three, in one call: the names go as an array
+    ' of text addresses, which `list` holds until the call returns.
+    Check GetRTValueList(key, VornNameList(points, list), current(0), 3), "GetRTValueList"
+    ' Their values a minute ago, as one row of a history matrix.
+    Check GetHistMatrix(key, VornNameList(points, list), now_ - 60, matrix(0), 3), "GetHistMatrix"
+    For p = 0 To 2
+        UnpackNumericValue current, p * NUMERICVALUE_SIZE, v
+        Debug.Print points(p); ": now "; v.value; " at "; VornLocalFromUtc(v.time_);
+        UnpackNumericValue matrix, p * NUMERICVALUE_SIZE, v
+        Debug.Print ", a minute ago "; v.value
+    Next p
 
-    ' The last hour's history.
-    Check GetHistRaw(key, POINT_NAME, now_ - 3600, now_, history(0), 100, count), "GetHistRaw"
-    Debug.Print "history: "; count; " values"
+    ' The first point's last hour.
+    Check GetHistRaw(key, points(0), now_ - 3600, now_, history(0), 100, count), "GetHistRaw"
+    Debug.Print "history of "; points(0); ": "; count; " values"
     For i = 0 To count - 1
         UnpackNumericValue history, i * NUMERICVALUE_SIZE, v
-        Debug.Print "  "; v.time_; v.value; v.status
+        Debug.Print "  "; VornLocalFromUtc(v.time_); v.value; v.status
     Next i
 
     DisposeKey key

@@ -5,6 +5,7 @@ import logging
 import os
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pandas as pd
@@ -22,13 +23,24 @@ UTC = dt.timezone.utc
 @pytest.mark.parametrize("when", [
     T0,
     np.int64(T0),
+    np.uint32(T0),
+    float(T0),
+    T0 + 0.999,  # a fraction drops toward the past, as time.time() gives it
+    np.float64(T0 + 0.5),
+    np.float32(T0),
     dt.datetime(2024, 5, 1, tzinfo=UTC),
     dt.datetime(2024, 5, 1),  # no zone: UTC
     dt.datetime(2024, 5, 1, 2, tzinfo=dt.timezone(dt.timedelta(hours=2))),
     pd.Timestamp("2024-05-01T00:00:00Z"),
     pd.Timestamp("2024-05-01 00:00:00.999"),  # fractions drop
     np.datetime64("2024-05-01T00:00:00"),
+    np.datetime64("2024-05-01", "D"),
+    dt.date(2024, 5, 1),
     "2024-05-01T00:00:00Z",
+    "2024-05-01",
+    "2024-05-01 02:00:00+02:00",
+    "2024-04-30T19:00:00-0500",
+    "2024-05-01T00:00:00.75Z",
 ])
 def test_every_time_form_is_the_same_second(vorn_client, when):
     assert vorn_client.write("P", [when], [1.5]) is True
@@ -36,6 +48,44 @@ def test_every_time_form_is_the_same_second(vorn_client, when):
     assert df["time"][0] == pd.Timestamp(T0, unit="s", tz="UTC")
     hist = vorn_client.history("P", when, when)
     assert hist["value"].tolist() == [1.5]
+
+
+@pytest.mark.parametrize("times", [
+    np.array([T0, T0 + 1.5, T0 + 2.25]),  # floats: seconds, never nanoseconds
+    np.array([T0, T0 + 1, T0 + 2], dtype=np.uint32),
+    np.array([T0, T0 + 1, T0 + 2], dtype=np.int32),
+    [float(T0), float(T0 + 1), float(T0 + 2)],
+    pd.Series(pd.to_datetime([T0, T0 + 1, T0 + 2], unit="s")),
+    pd.date_range("2024-05-01 02:00:00", periods=3, freq="s", tz="Europe/Berlin"),
+    np.array(["2024-05-01T00:00:00", "2024-05-01T00:00:01", "2024-05-01T00:00:02"],
+             dtype="datetime64[s]"),
+    ["2024-05-01T00:00:00Z", dt.datetime(2024, 5, 1, 0, 0, 1), T0 + 2],
+])
+def test_arrays_of_times_are_seconds_since_1970_utc(vorn_client, times):
+    vorn_client.write("A", times, [1.0, 2.0, 3.0])
+    got = vorn_client.history("A", float(T0) - 0.5, T0 + 10.0)
+    assert got["time"].tolist() == list(pd.to_datetime([T0, T0 + 1, T0 + 2], unit="s", utc=True))
+
+
+@pytest.mark.parametrize("call, error, words", [
+    (lambda c: c.write("P", ["01/05/2024"], [1.0]), ValueError, ["times", "'01/05/2024'"]),
+    (lambda c: c.write("P", ["yesterday"], [1.0]), ValueError, ["times", "'yesterday'"]),
+    (lambda c: c.write("P", [float("nan")], [1.0]), ValueError, ["times", "NaN"]),
+    (lambda c: c.write("P", [None], [1.0]), TypeError, ["times", "None"]),
+    (lambda c: c.write("P", [True], [1.0]), TypeError, ["times"]),
+    (lambda c: c.history("P", "01/05/2024", T0), ValueError, ["start", "'01/05/2024'"]),
+    (lambda c: c.history("P", T0, "tomorrow"), ValueError, ["end", "'tomorrow'"]),
+    (lambda c: c.history("P", T0, np.datetime64("NaT")), ValueError, ["end"]),
+    (lambda c: c.history("P", T0, object()), TypeError, ["end"]),
+])
+def test_other_time_forms_are_refused_naming_the_argument(vorn_client, call, error, words):
+    with pytest.raises(error) as info:
+        call(vorn_client)
+    message = str(info.value)
+    for word in words:
+        assert word in message
+    if "NaN" not in words:
+        assert "ISO 8601" in message and "seconds since 1970 UTC" in message
 
 
 def test_write_read_and_history_round_trip(vorn_client):
@@ -154,16 +204,57 @@ def test_failures_raise_vorn_error_with_code_and_text(vorn_client, call, code):
 
 @pytest.mark.parametrize("call, words", [
     (lambda c: c.read(["P", "NoSuchPoint"]), ["GetRTValueList", "no such point NoSuchPoint"]),
-    (lambda c: c.read_strings(["NoText"]), ["GetStringRTValueList", "no such point NoText"]),
+    (lambda c: c.read_strings(["NoText"]), ["GetStringRTValueList", "no such string point NoText"]),
+    (lambda c: c.read_strings(["P"]), ["P is a numeric point, not a string one"]),
+    (lambda c: c.read(["S", "P"]), ["S is a string point, not a numeric one"]),
+    (lambda c: c.history("P", T0, T0, kind="string"), ["P is a numeric point, not a string one"]),
     (lambda c: c.history("Gone", T0, T0 + 1), ["history of Gone", "no such point Gone"]),
     (lambda c: c.delete_point("Gone"), ["DeletePoint of Gone"]),
 ])
 def test_errors_name_the_call_and_the_point(vorn_client, call, words):
     vorn_client.write("P", [T0], [1.0])
+    vorn_client.write_strings("S", [T0], ["on"])
     with pytest.raises(VornError) as info:
         call(vorn_client)
     for w in words:
         assert w in str(info.value)
+
+
+@pytest.mark.parametrize("unknown_at", [
+    [7, 50_000, 99_999],  # spread over the list
+    [1000, 1001, 1002],  # in one request
+    list(range(0, 100_000, 10_000)),  # ten of them
+])
+def test_a_list_read_finds_unknown_names_with_a_few_requests(unknown_at):
+    n = 100_000
+    names = [f"Plant.P{i}" for i in range(n)]
+    with DevServer(seed=[(name, T0, 1.0) for name in names]) as server:
+        for i in unknown_at:
+            names[i] = f"Typo.P{i}"
+        with Client(server.host, server.port) as c:
+            before = server.counters()
+            started = time.perf_counter()
+            with pytest.raises(VornError) as info:
+                c.read(names)
+            seconds_taken = time.perf_counter() - started
+            after = server.counters()
+    requests = {k: after.get(k, 0) - before.get(k, 0) for k in
+                ("Requests.GetRTValueList", "Requests.GetRTValue", "Requests.GetStringRTValue")}
+    print(f"{len(unknown_at)} unknown of {n}: {seconds_taken:.2f} s, {requests}")
+    assert info.value.code == -10
+    assert info.value.unknown == [f"Typo.P{i}" for i in unknown_at]
+    assert info.value.names == names
+    # Every name asked about once, plus a few requests for each unknown name.
+    per_read = -(-n // 118)
+    assert requests["Requests.GetRTValueList"] <= per_read + 10 * len(unknown_at)
+    assert requests["Requests.GetRTValue"] == 0
+    message = str(info.value)
+    assert len(message) < 400
+    assert f"GetRTValueList of 100000 names ({names[0]}, {names[1]}" in message
+    assert "and 99995 more)" in message
+    shown = ", ".join(f"Typo.P{i}" for i in unknown_at[:5])
+    more = f" and {len(unknown_at) - 5} more" if len(unknown_at) > 5 else ""
+    assert f"no such point {shown}{more}" in message
 
 
 def test_errors_name_the_server_and_user_and_say_why():
@@ -180,24 +271,57 @@ def test_errors_name_the_server_and_user_and_say_why():
     assert "refused" in info.value.cause
 
 
-def test_an_answer_not_in_time_raises_transport_failure_saying_it_timed_out(vorn_devserver):
+def _until_connected(client):
+    deadline = time.monotonic() + 10
+    while not client.connected:
+        assert time.monotonic() < deadline, "the library did not reconnect"
+        time.sleep(0.01)
+
+
+def _default_routing():
+    vornproxy.set_log_handler(vornproxy._library._to_logging)
+
+
+@pytest.mark.parametrize("handler", ["logging", "silenced", "collected"])
+def test_an_error_carries_the_cause_of_its_own_call(vorn_devserver, handler):
     messages = []
-    vornproxy.set_log_handler(messages.append)
+    vornproxy.set_log_handler({"logging": vornproxy._library._to_logging, "silenced": None,
+                               "collected": messages.append}[handler])
+    timed_out = "no answer from the server for 200 ms: timed out"
     try:
         with Client(vorn_devserver.host, vorn_devserver.port, timeout=0.2) as c:
             vorn_devserver.stall_next()
             with pytest.raises(VornError) as info:
-                c.performance()
+                c.read(["P"])
             vorn_devserver.release_stall()
             assert info.value.code == -1002
-            timed_out = "VornProxyApi: no answer from the server for 200 ms: timed out"
-            assert timed_out in messages
             assert info.value.cause == timed_out
-            assert "timed out" in str(info.value)
+            _until_connected(c)  # reconnected in the background
+            # The next failure has a cause of its own, never the timeout's.
+            vorn_devserver.drop_after(0)
+            with pytest.raises(VornError) as info:
+                c.performance()
+            assert info.value.code == -1002
+            assert info.value.cause == "the connection to the server was lost"
+            _until_connected(c)
+            # A failure without an account of its own has no cause.
+            vorn_devserver.answer_next(-21)
+            with pytest.raises(VornError) as info:
+                c.performance()
+            assert info.value.code == -21 and info.value.cause is None
+        port = vorn_devserver.port
+        vorn_devserver.stop()
+        with pytest.raises(VornError) as info:
+            Client("127.0.0.1", port)
+        assert info.value.code == -1003
+        assert info.value.cause == (f"connect to 127.0.0.1:{port} failed: refused (nothing "
+                                    "listens on that port)")
+        if handler == "collected":
+            assert "VornProxyApi: " + timed_out in messages
     finally:
-        vornproxy.set_log_handler(logging.getLogger("vornproxy").info)
+        _default_routing()
     with pytest.raises(ValueError):
-        Client(vorn_devserver.host, vorn_devserver.port, timeout=0)
+        Client("127.0.0.1", port, timeout=0)
 
 
 def test_a_user_without_a_password_is_refused_before_anything_is_sent(vorn_devserver,
@@ -280,7 +404,7 @@ def test_library_messages_go_to_a_python_handler(vorn_devserver, capfd):
         assert len(messages) == 1
         assert "dispose" not in capfd.readouterr().out
     finally:
-        vornproxy.set_log_handler(logging.getLogger("vornproxy").info)
+        _default_routing()
     assert vornproxy.library_version() == vornproxy.__version__
 
 
@@ -321,6 +445,41 @@ def test_messages_go_to_logging_from_import(vorn_devserver, setup, env, stderr_h
         assert stderr_has in done.stderr
 
 
+# A host whose cache directory others may write: the server goes away and
+# the writes fill the memory. Prints the refusal's code and cause.
+CACHE_SCRIPT = """
+import sys
+import numpy as np
+import vornproxy
+from vornproxy.testing import DevServer
+server = DevServer()
+c = vornproxy.Client("127.0.0.1", server.port, cache_dir=sys.argv[1])
+server.stop()
+try:
+    for _ in range(100):
+        c.write("P", 1714521600 + np.arange(65535), np.zeros(65535))
+except vornproxy.VornError as e:
+    print(e.code)
+    print(e.cause)
+"""
+
+
+def test_a_refused_cache_directory_says_why_to_the_caller_and_as_a_warning(tmp_path):
+    cache = tmp_path / "cache"
+    cache.mkdir()
+    cache.chmod(0o777)
+    done = subprocess.run([sys.executable, "-c", CACHE_SCRIPT, str(cache)], capture_output=True,
+                          text=True, timeout=120, env=_environment())
+    assert done.returncode == 0, done.stderr
+    code, cause = done.stdout.splitlines()
+    assert code == "-1010"
+    assert cause.startswith(f"cache directory {cache} is writable by group or others: not used")
+    assert cause.endswith("to use it, let only its owner write to it (chmod go-w on it)")
+    # Shown without any logging set up: a warning, once.
+    assert done.stderr.count(f"cache directory {cache} is writable by group or others") == 1
+    assert os.listdir(cache) == []
+
+
 def test_a_bad_vorn_lib_names_the_path(tmp_path):
     missing = str(tmp_path / "nowhere" / "libVornProxyApi.so.1")
     done = subprocess.run([sys.executable, "-c", "import vornproxy; vornproxy.library()"],
@@ -341,6 +500,16 @@ def test_a_bad_vorn_lib_names_the_path(tmp_path):
     (lambda c: c.history("P", T0, T0 + 9, kind="vector"), ValueError),
     (lambda c: c.history("P", T0, T0 + 9, mode="stat", interval=5, kind="string"), ValueError),
     (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval=0), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval=1.5), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval="soon"), ValueError),
+    (lambda c: c.history("P", T0, T0 + 9, mode="snap", interval="500ms"), ValueError),
+    (lambda c: c.write("", [T0], [1.0]), ValueError),  # names no point: the server drops it
+    (lambda c: c.read(["P", ""]), ValueError),
+    (lambda c: c.write(None, [T0], [1.0]), TypeError),
+    (lambda c: c.write_strings("S", [T0, T0 + 1], [5, 300]), TypeError),  # not texts
+    (lambda c: c.write_strings("S", [T0], [None]), TypeError),
+    (lambda c: c.write_strings("S", [T0], ["on\0off"]), ValueError),  # would be cut at the NUL
+    (lambda c: c.write_strings("S", [T0], [b"on\0"]), ValueError),
 ])
 def test_bad_arguments_are_refused_before_the_library_is_called(vorn_devserver, vorn_client,
                                                                call, error):
@@ -370,6 +539,51 @@ def test_a_name_with_nul_is_refused_not_cut(vorn_devserver, vorn_client, call):
         call(vorn_client)
     assert vorn_client.history("TARGET", T0, T0)["value"].tolist() == [1.0]
     assert vorn_client.points()["name"].tolist() == ["TARGET"]
+
+
+@pytest.mark.parametrize("port, error", [
+    (70000, ValueError),  # would wrap to 4464
+    (65536, ValueError),
+    (0, ValueError),
+    (-1, ValueError),
+    ("5000", TypeError),
+    (5000.0, TypeError),
+    (True, TypeError),
+])
+def test_ports_outside_1_to_65535_are_refused(vorn_devserver, port, error):
+    with pytest.raises(error, match="port"):
+        Client(vorn_devserver.host, port)
+    assert "ConnectionsAccepted" not in vorn_devserver.counters() or \
+        vorn_devserver.counters()["ConnectionsAccepted"] == 0
+
+
+def test_a_cache_dir_with_nul_is_refused_not_cut(vorn_devserver, tmp_path):
+    with pytest.raises(ValueError, match="cache_dir contains a NUL"):
+        Client(vorn_devserver.host, vorn_devserver.port, cache_dir=f"{tmp_path}\0/elsewhere")
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("interval, samples", [
+    (3600, 3),
+    (3600.0, 3),
+    (np.int32(3600), 3),
+    (dt.timedelta(hours=1), 3),
+    (np.timedelta64(60, "m"), 3),
+    (pd.Timedelta("1h"), 3),
+    ("1h", 3),
+    ("60min", 3),
+    ("PT30M", 5),
+])
+def test_intervals_take_the_documented_forms(vorn_client, interval, samples):
+    vorn_client.write("I", [T0], [1.0])
+    got = vorn_client.history("I", T0, T0 + 7200, mode="snap", interval=interval)
+    assert len(got) == samples
+
+
+def test_history_keeps_8_significant_digits(vorn_client):
+    vorn_client.write("D", [T0, T0 + 1], [123456.789012345, 0.000123456789])
+    assert vorn_client.history("D", T0, T0 + 1)["value"].tolist() == [123456.79, 0.00012345679]
+    assert vorn_client.read("D")["value"].tolist() == [0.000123456789]
 
 
 def test_login_texts_with_nul_are_refused_without_showing_them():

@@ -29,6 +29,10 @@ def test_version_and_help():
     (["--port"], "missing value after --port"),
     (["--port=70000"], "bad port: 70000"),
     (["--port", "0", "--bogus", "1"], "unknown option --bogus"),
+    (["--port", "0", "--bogus"], "unknown option --bogus"),  # not "missing value after"
+    (["--bogus=1", "--port", "0"], "unknown option --bogus"),
+    (["--port", "0", "--drop"], "unknown option --drop"),  # a prefix of --drop-after
+    (["5000"], "unknown option 5000"),
     (["--port=0", "--drop-after=x"], "--drop-after x: error usage"),
     (["--port=0", "--answer-next=-7,0"], "--answer-next -7 0: error usage"),
     (["--port=0", "--seed=/nonexistent/seed.csv"], "cannot open /nonexistent/seed.csv"),
@@ -38,7 +42,12 @@ def test_version_and_help():
 def test_bad_options_exit_2_naming_the_fault(args, message):
     out = run(*args)
     assert out.returncode == 2
-    assert message in out.stderr
+    # The fault first, then at most the way to the options: not the whole usage.
+    lines = out.stderr.splitlines()
+    assert message in lines[0]
+    assert lines[1:] in ([], ["Run vorn-devserver --help for the options."])
+    if "option" in message or "port" in message:
+        assert lines[1:], "a usage error points to --help"
 
 
 def test_a_taken_port_is_named_in_the_error():

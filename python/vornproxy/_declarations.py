@@ -472,6 +472,7 @@ FUNCTIONS = {
     "VornResultText": (ctypes.c_char_p, [ctypes.c_int32]),
     "VornVersion": (ctypes.c_char_p, []),
     "VornSetLogHandler": (None, [VornLogHandler, ctypes.c_void_p]),
+    "VornLastErrorText": (ctypes.c_char_p, []),
     "VornSetCacheSync": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_int32]),
     "VornGetStatistics": (ctypes.c_int32, [ctypes.c_uint32, ctypes.POINTER(ctypes.c_char), ctypes.c_uint32]),
     "VornSetTimeouts": (ctypes.c_int32, [ctypes.c_uint32, ctypes.c_int32, ctypes.c_int32]),

@@ -12,8 +12,9 @@ import ctypes
 import ctypes.util
 import logging
 import os
+import re
 import threading
-from typing import Callable, Dict, Optional
+from typing import Callable, Dict, List, Optional, Sequence
 
 from . import _declarations as decl
 
@@ -27,17 +28,36 @@ class VornError(Exception):
     what it means, `operation` names the call and what it was about
     ("Login as alice", "GetHistRaw of Plant.Flow"), `cause` adds the likely
     cause where a code has more than one meaning, or the library's own
-    account of what went wrong (why a connect failed)."""
+    account of what went wrong in this call (why a connect failed, that the
+    answer timed out, why the cache directory is not used).
+
+    A call about many names keeps its message short (the first few names
+    and a count); `names` then holds every name of the call and `unknown`
+    every name the server does not know (both None for other calls)."""
 
     def __init__(self, code: int, operation: Optional[str] = None,
-                 cause: Optional[str] = None) -> None:
+                 cause: Optional[str] = None, names: Optional[List[str]] = None,
+                 unknown: Optional[List[str]] = None) -> None:
         self.code = int(code)
         self.operation = operation
         self.text = result_text(self.code)
         self.cause = cause
+        self.names = names
+        self.unknown = unknown
         where = f"{operation}: " if operation else ""
         why = f": {cause}" if cause else ""
         super().__init__(f"{where}{self.code} ({self.text}){why}")
+
+
+# Names shown in a message before the rest are only counted.
+_SHOWN_NAMES = 5
+
+
+def few(names: Sequence[str], shown: int = _SHOWN_NAMES) -> str:
+    """The first few of many names and how many more there are."""
+    listed = ", ".join(names[:shown])
+    more = len(names) - shown
+    return f"{listed} and {more} more" if more > 0 else listed
 
 
 def _installed_library():
@@ -114,14 +134,20 @@ def result_text(code: int) -> str:
     return _CODE_NAMES.get(int(code), "server status")
 
 
-_TRANSPORT = decl.CONSTANTS["VORN_E_TRANSPORT"]
+def failure_text() -> Optional[str]:
+    """The library's account of why this thread's last call failed
+    (VornLastErrorText), or None. Read right after the call: the next call
+    of the library clears it."""
+    fn = getattr(library(), "VornLastErrorText", None)
+    text = fn() if fn is not None else None
+    return text.decode("utf-8", "replace") if text else None
 
 
 def check(code: int, operation: str) -> int:
-    """Raises VornError for a code other than 0. A transport failure carries
-    the library's account of it (that the answer timed out, say)."""
+    """Raises VornError for a code other than 0, with the library's account
+    of this call's failure as the cause."""
     if code != 0:
-        raise VornError(code, operation, last_message() if code == _TRANSPORT else None)
+        raise VornError(code, operation, failure_text())
     return code
 
 
@@ -130,20 +156,16 @@ _log_callback = None
 # Whether the host chose where messages go (set_log_handler), which the
 # default routing to logging must then leave alone.
 _handler_chosen = False
-# The last message the library gave on each thread: a failed connect says
-# why on the thread that called, and VornError repeats it.
-_last_message = threading.local()
+# Messages about values at risk (a cache directory not used, cache files set
+# aside, writes neither delivered nor kept) go to logging as warnings, shown
+# even where logging was never configured; the rest as INFO.
+_WARNINGS = re.compile(r"^(cache directory |cache file |VornProxyApi: .* could neither be "
+                       r"delivered nor kept)")
 
 
 def _to_logging(text):
-    logging.getLogger("vornproxy").info("%s", text)
-
-
-def last_message() -> Optional[str]:
-    """The library's last message on this thread, or None; cleared when read."""
-    text = getattr(_last_message, "text", None)
-    _last_message.text = None
-    return text
+    level = logging.WARNING if _WARNINGS.match(text) else logging.INFO
+    logging.getLogger("vornproxy").log(level, "%s", text)
 
 
 def _install(lib, handler):
@@ -153,9 +175,7 @@ def _install(lib, handler):
     else:
         def forward(_context, message):
             try:
-                text = message.decode("utf-8", "replace")
-                _last_message.text = text
-                handler(text)
+                handler(message.decode("utf-8", "replace"))
             except Exception:  # an exception must not unwind into C
                 pass
 
@@ -170,10 +190,14 @@ def set_log_handler(handler: Optional[Callable[[str], object]]) -> None:
     a connect failed, the global connection's connect messages, a cache file
     set aside) to handler(text). None silences them.
 
-    By default they go to logging.getLogger("vornproxy") at level INFO, which
-    shows nothing until the host configures logging (the library itself would
-    print them on standard output); with VORN_LOG set in the environment the
-    library's own routing is kept. The handler may run on the library's own
+    By default they go to logging.getLogger("vornproxy"): the cache's
+    messages (a directory not used and why, files set aside) and writes
+    neither delivered nor kept at level WARNING, shown even where logging was
+    never configured; the rest at INFO, which shows nothing until the host
+    configures logging (the library itself would print them on standard
+    output). With VORN_LOG set in the environment the library's own routing
+    is kept. A failed call's cause does not depend on any of this: VornError
+    carries it whatever the routing. The handler may run on the library's own
     threads and must not call the library."""
     global _handler_chosen
     _handler_chosen = True

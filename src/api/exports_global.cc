@@ -21,6 +21,7 @@ bool TooLong(const char* name) { return !vorn::FitsField(name, VORN_NAME_SIZE); 
 // The double-returning exports report an escaping failure as this value.
 template <class F>
 double GuardedValue(double on_failure, F&& f) noexcept {
+  vorn::CallScope scope;
   try {
     return f();
   } catch (...) {
@@ -30,6 +31,7 @@ double GuardedValue(double on_failure, F&& f) noexcept {
 
 template <class F>
 void GuardedVoid(F&& f) noexcept {
+  vorn::CallScope scope;
   try {
     f();
   } catch (...) {

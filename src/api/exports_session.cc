@@ -37,8 +37,10 @@ VORN_API int32_t VORN_CALL PerformanceCheck(uint32_t key, PerformanceInfo* out, 
 }
 
 VORN_API int32_t VORN_CALL VornGetStatistics(uint32_t key, char* json, uint32_t size) {
-  if (json == nullptr && size > 0) return VORN_E_INVALID_ARGUMENT;
-  return Forward(key, &Proxy::Statistics, json, size);
+  return Guarded([&]() -> int32_t {
+    if (json == nullptr && size > 0) return VORN_E_INVALID_ARGUMENT;
+    return Forward(key, &Proxy::Statistics, json, size);
+  });
 }
 
 VORN_API int32_t VORN_CALL VornSetCacheSync(uint32_t key, int32_t interval_ms) {

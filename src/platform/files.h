@@ -139,6 +139,23 @@ inline const char* DescribeDirectoryState(DirectoryState state) {
   return "cannot be opened";
 }
 
+// What makes a refused cache directory usable, for the same log lines.
+inline const char* MendDirectoryState(DirectoryState state) {
+  switch (state) {
+    case DirectoryState::kNotDirectory:
+      return "name a directory itself, not a link to one";
+    case DirectoryState::kOtherUser:
+      return "name a directory this user owns";
+    case DirectoryState::kWritableByOthers:
+      return "let only its owner write to it (chmod go-w on it)";
+    case DirectoryState::kUsable:
+    case DirectoryState::kMissing:
+    case DirectoryState::kFailed:
+      break;
+  }
+  return "make sure this user can open it";
+}
+
 // The cache directory, opened once and checked on the opened handle; every
 // later operation goes through it (relative to the descriptor on POSIX, so a
 // name swapped for a link afterwards changes nothing). Names are file names

@@ -50,6 +50,22 @@ bool ValidDate(int y, int m, int d) {
   return m != 2 || d <= 28 || leap;
 }
 
+// The zone at the end of a time: none or "Z" (UTC), or an offset from UTC
+// "+HH:MM", "+HHMM" or "+HH" (or with '-'), as ISO 8601 writes them.
+bool ZoneOffset(std::string_view zone, int64_t* seconds) {
+  *seconds = 0;
+  if (zone.empty() || zone == "Z") return true;
+  if (zone[0] != '+' && zone[0] != '-') return false;
+  int h = 0, m = 0;
+  const bool ok =
+      Digits(zone, 1, 2, &h) &&
+      (zone.size() == 3 || (zone.size() == 6 && zone[3] == ':' && Digits(zone, 4, 2, &m)) ||
+       (zone.size() == 5 && Digits(zone, 3, 2, &m)));
+  if (!ok || h > 23 || m > 59) return false;
+  *seconds = (zone[0] == '-' ? -1 : 1) * (h * 3600 + m * 60);
+  return true;
+}
+
 std::optional<int64_t> ParseIso(std::string_view t) {
   int y, mo, d, h = 0, mi = 0, s = 0;
   if (!Digits(t, 0, 4, &y) || t.size() < 10 || t[4] != '-' || !Digits(t, 5, 2, &mo) ||
@@ -69,9 +85,9 @@ std::optional<int64_t> ParseIso(std::string_view t) {
     }
     if (h > 23 || mi > 59 || s > 59) return std::nullopt;
   }
-  std::string_view zone = t.substr(pos);
-  if (!(zone.empty() || zone == "Z" || zone == "+00:00")) return std::nullopt;
-  return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  int64_t offset = 0;
+  if (!ZoneOffset(t.substr(pos), &offset)) return std::nullopt;
+  return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s - offset;
 }
 
 }  // namespace

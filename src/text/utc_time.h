@@ -11,10 +11,15 @@
 namespace vorn::text {
 
 // Accepts a decimal number of seconds, or YYYY-MM-DD, optionally followed by
-// 'T' or ' ' and HH:MM[:SS], optionally ending in 'Z' or "+00:00". Anything
-// else, or a time outside 1970 .. 2106 (the library's 32-bit unsigned
-// times), gives nullopt.
+// 'T' or ' ' and HH:MM[:SS], optionally ending in 'Z' or an offset from UTC
+// ("+02:00", "-0530", "+01"). Anything else, or a time outside 1970 .. 2106
+// (the library's 32-bit unsigned times), gives nullopt.
 std::optional<int64_t> ParseUtcTime(std::string_view text);
+
+// The forms ParseUtcTime takes, for messages that refuse a time.
+inline constexpr char kUtcTimeForms[] =
+    "seconds since 1970 UTC, or YYYY-MM-DD[THH:MM[:SS]] with an optional zone (Z, +02:00, "
+    "-0530), such as 2026-12-14T10:00:00Z";
 
 // "YYYY-MM-DDTHH:MM:SSZ".
 std::string FormatIsoTime(int64_t seconds);

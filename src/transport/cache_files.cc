@@ -111,18 +111,22 @@ bool CacheFiles::UsableDirectory(bool create) {
   dir_ = platform::Directory::Open(path_, create, &state);
   if (dir_.is_open()) {
     reported_state_ = state;
+    refusal_.clear();
     syncer_dir_ = false;
     return true;
   }
   // A missing directory simply holds nothing. Any other is outside input
-  // nobody vouches for: its files are neither replayed nor written, so the
-  // key works as without a cache and a write that finds no room is refused.
-  if (state != platform::DirectoryState::kMissing && state != reported_state_) {
+  // nobody vouches for: its files are neither replayed nor written, and a
+  // write that finds no room in memory is refused (-1010), its caller told
+  // why.
+  if (state == platform::DirectoryState::kMissing) return false;
+  refusal_ = "cache directory " + path_ + " " + platform::DescribeDirectoryState(state) +
+             ": not used (nothing is replayed from it, and a write that cannot be kept in memory "
+             "is refused with -1010); to use it, " +
+             platform::MendDirectoryState(state);
+  if (state != reported_state_) {
     reported_state_ = state;
-    LogMessage(
-        "cache directory %s %s: not used (nothing is replayed from it, and a write that cannot be "
-        "kept in memory is refused with -1010)\n",
-        path_.c_str(), platform::DescribeDirectoryState(state));
+    LogMessage("%s\n", refusal_.c_str());
   }
   return false;
 }

@@ -152,6 +152,9 @@ class CacheFiles {
   uint64_t bytes_cached() const { return bytes_cached_; }
   uint32_t next_number() const { return next_number_; }
   const std::string& dir() const { return path_; }
+  // Why the directory is not used, and how to mend it, while it is refused;
+  // "" otherwise. A write refused with -1010 tells its caller this.
+  const std::string& refusal() const { return refusal_; }
   // How often the directory has been listed: lets tests and benchmarks see
   // that the cache-file test does not list it on every write.
   uint64_t listings() const { return listings_; }
@@ -221,6 +224,7 @@ class CacheFiles {
   const std::string path_;
   platform::Directory dir_;
   platform::DirectoryState reported_state_ = platform::DirectoryState::kUsable;
+  std::string refusal_;
   const uint64_t cap_bytes_;  // 64 bits: a cap of 4096 MiB or more must not wrap
   uint32_t next_number_;
   uint64_t bytes_cached_ = 0;

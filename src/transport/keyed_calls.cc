@@ -16,10 +16,12 @@ int32_t NewKey(uint32_t* key, bool use_cache, const char* cache_dir,
 }
 
 int32_t ConnectKey(uint32_t key, const char* host, uint16_t port) noexcept {
-  // A cut host name would reach another host.
-  if (host != nullptr && !FitsField(host, kHostField)) return VORN_E_INVALID_ARGUMENT;
-  return Forward(key,
-                 [&](Proxy& p) { return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION; });
+  return Guarded([&]() -> int32_t {
+    // A cut host name would reach another host.
+    if (host != nullptr && !FitsField(host, kHostField)) return VORN_E_INVALID_ARGUMENT;
+    return Forward(
+        key, [&](Proxy& p) { return p.Connect(host, port) ? VORN_OK : VORN_E_NO_CONNECTION; });
+  });
 }
 
 int32_t DropKey(uint32_t key) noexcept {

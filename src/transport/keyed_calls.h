@@ -14,13 +14,16 @@
 #include <utility>
 
 #include "VornProxyApi.h"
+#include "base/call_note.h"
 #include "transport/registry.h"
 
 namespace vorn {
 
-// No exception crosses the library boundary.
+// No exception crosses the library boundary. The call's failure note
+// starts empty (VornLastErrorText).
 template <class F>
 int32_t Guarded(F&& f) noexcept {
+  CallScope scope;
   try {
     return f();
   } catch (...) {

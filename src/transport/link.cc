@@ -3,6 +3,7 @@
 #include "transport/link.h"
 
 #include "VornProxyApi.h"
+#include "base/call_note.h"
 #include "base/log.h"
 
 namespace vorn {
@@ -128,8 +129,9 @@ int Link::ReceiveWhileSending(int* timeouts) {
   if (ready == 0 && ++*timeouts < waits.most) return VORN_OK;
   if (ready <= 0) {
     if (ready == 0) {
-      LogDetail("VornProxyApi: no answer from the server for %d ms: timed out",
-                waits.wait_ms * waits.most);
+      ReportFailure("no answer from the server for %d ms: timed out", waits.wait_ms * waits.most);
+    } else {
+      NoteFailure("the connection to the server was lost");
     }
     Fail();
     return VORN_E_TRANSPORT;
@@ -137,6 +139,7 @@ int Link::ReceiveWhileSending(int* timeouts) {
   if (PushQueued() != VORN_OK) return VORN_E_TRANSPORT;
   long n = SocketReceiveNow(socket_, framer_.Space(kReceiveChunk), kReceiveChunk);
   if (n < 0) {
+    NoteFailure("the connection to the server was lost");
     Fail();
     return VORN_E_TRANSPORT;
   }
@@ -181,8 +184,10 @@ int Link::SendAll(const uint8_t* data, uint32_t length, const uint8_t* next, uin
       // the failed send's result.
       LogMessage("%d \n", static_cast<int>(n));
       if (n == 0) {
-        LogDetail("VornProxyApi: the server took no request bytes for %d ms: timed out",
-                  waits.wait_ms * waits.most);
+        ReportFailure("the server took no request bytes for %d ms: timed out",
+                      waits.wait_ms * waits.most);
+      } else {
+        NoteFailure("the connection to the server was lost");
       }
       Fail();
       return VORN_E_TRANSPORT;
@@ -205,6 +210,7 @@ int Link::Read(PacketHeader* header, WireReader* body) {
         return VORN_OK;
       case PacketFramer::Result::kMalformed:
         // The stream is lost: the connection is rebuilt rather than guessed at.
+        NoteFailure("the server's answer is not a packet of this protocol");
         Fail();
         return VORN_E_TRANSPORT;
       case PacketFramer::Result::kNeedMore:
@@ -220,8 +226,9 @@ int Link::Read(PacketHeader* header, WireReader* body) {
       framer_.Commit(static_cast<size_t>(n));
     } else if (n < 0 || ++timeouts >= waits.most) {
       if (n == 0) {
-        LogDetail("VornProxyApi: no answer from the server for %d ms: timed out",
-                  waits.wait_ms * waits.most);
+        ReportFailure("no answer from the server for %d ms: timed out", waits.wait_ms * waits.most);
+      } else {
+        NoteFailure("the connection to the server was lost");
       }
       Fail();
       return VORN_E_TRANSPORT;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "VornProxyApi.h"
+#include "base/call_note.h"
 #include "base/log.h"
 
 namespace vorn {
@@ -65,8 +66,7 @@ bool Proxy::Connect(const char* host, uint16_t port) {
   std::string why;
   if (!link_.Connect(host_text, port_text, &why)) {
     // The host sees only "no connection"; the message says what failed.
-    LogDetail("VornProxyApi: connect to %s:%s failed: %s\n", host_text.c_str(), port_text.c_str(),
-              why.c_str());
+    ReportFailure("connect to %s:%s failed: %s", host_text.c_str(), port_text.c_str(), why.c_str());
     return false;
   }
   {

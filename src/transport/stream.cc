@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "VornProxyApi.h"
+#include "base/call_note.h"
 #include "base/log.h"
 
 namespace vorn {
@@ -145,6 +146,16 @@ int Stream::EndWrite(Link& link, uint64_t own, uint32_t values) {
 
 int Stream::NotKept(uint32_t values) {
   counters_.values_not_kept += values;
+  if (!use_cache_) {
+    NoteFailure("the send buffer is full and the key keeps no cache files");
+  } else if (!cache_.refusal().empty()) {
+    NoteFailure("%s", cache_.refusal().c_str());
+  } else {
+    NoteFailure(
+        "cache directory %s: no cache file could be written there (a full device, or "
+        "a failed write)",
+        cache_.dir().c_str());
+  }
   return VORN_E_NOT_KEPT;
 }
 

@@ -191,4 +191,72 @@ TEST(TimeoutsTest, AnAnswerNotInTimeFailsSayingSoAndTheKeyGoesOn) {
   DisposeKey(key);
 }
 
+// Why a call failed stays with that call and its thread, whatever the
+// routing of messages: set by the failure, cleared when the thread's next
+// call begins, never seen by another thread.
+TEST(LastErrorTextTest, TheAccountBelongsToTheThreadsLastCall) {
+  VornSetLogHandler(nullptr, nullptr);  // silenced: the account does not depend on it
+  const uint16_t port = vorn::testing::UnusedPort();
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  EXPECT_STREQ(VornLastErrorText(), "");
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_E_NO_CONNECTION);
+  const std::string refused = "connect to 127.0.0.1:" + std::to_string(port) +
+                              " failed: refused (nothing listens on that port)";
+  EXPECT_EQ(VornLastErrorText(), refused);
+  std::string elsewhere = "unset";
+  std::thread([&] { elsewhere = VornLastErrorText(); }).join();
+  EXPECT_EQ(elsewhere, "");
+  VornResultText(VORN_E_NO_CONNECTION);  // texts of codes leave it alone
+  EXPECT_EQ(VornLastErrorText(), refused);
+  // A call that fails without an account of its own leaves none.
+  EXPECT_EQ(ConnectToServer(key, std::string(300, 'h').c_str(), port), VORN_E_INVALID_ARGUMENT);
+  EXPECT_STREQ(VornLastErrorText(), "");
+  EXPECT_EQ(ConnectToServer(key, "127.0.0.1", port), VORN_E_NO_CONNECTION);
+  EXPECT_EQ(IsConnected(key), 0);
+  EXPECT_STREQ(VornLastErrorText(), "");
+  DisposeKey(key);
+}
+
+TEST(LastErrorTextTest, AListReadNamesTheRequestsTheServerRefused) {
+  VornSetLogHandler(nullptr, nullptr);
+  auto server = vorn::testing::StartDevServer();
+  ASSERT_TRUE(server);
+  uint32_t key = 0;
+  ASSERT_EQ(InitCommunicationKey(&key, 0, "", 0), VORN_OK);
+  ASSERT_EQ(ConnectToServer(key, "127.0.0.1", server->port()), VORN_OK);
+  // Requests of 118 names: the 6th holds names 591..708, the 8th 827..944.
+  std::vector<std::string> names;
+  for (int i = 1; i <= 1000; ++i) names.push_back("p" + std::to_string(i));
+  for (const std::string& name : names) {
+    NumericValue v{1714521600, 1.0, 0};
+    ASSERT_EQ(SendSinglePoint(key, name.c_str(), &v, 1), VORN_OK);
+  }
+  struct Case {
+    std::vector<int> unknown;  // positions from 1
+    std::string text;
+  } cases[] = {
+      // The first two requests go one at a time: nothing more was asked.
+      {{5},
+       "the server answered -10 to the request of names 1 to 118 (of 1000); the names from 119 "
+       "on were not checked"},
+      // Later ones go together: the answers on their way are read, and
+      // their refusals are told too.
+      {{600, 900},
+       "the server answered -10 to the requests of names 591 to 708, 827 to 944 (of 1000)"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked = names;
+    for (int at : c.unknown) asked[at - 1] = "unknown";
+    std::vector<const char*> texts;
+    for (const std::string& n : asked) texts.push_back(n.c_str());
+    std::vector<NumericValue> out(texts.size());
+    EXPECT_EQ(GetRTValueList(key, texts.data(), out.data(), static_cast<uint32_t>(texts.size())),
+              c.unknown.empty() ? VORN_OK : -10);
+    EXPECT_EQ(VornLastErrorText(), c.text);
+  }
+  DisposeKey(key);
+}
+
 }  // namespace

@@ -7,6 +7,14 @@ search. Words in backticks that are not names of the tree (options, texts,
 values, names of other systems) are told apart by their form, and the few
 that look like code but are not ours are listed in ALLOWED.
 
+Messages of the programs quoted in the documents (in backticks or double
+quotes, starting as the programs' messages do: "vorn-devserver: ",
+"vornctl: ", "VornProxyApi: ", "cache directory ", "cache file ") are
+checked too: each run of two or more plain words in them (the parts between
+numbers, names, paths and "...") must be spelled so in the sources, case
+included. A message reworded in the code shows up here, not in a reader's
+search for the text the document promised.
+
     check_doc_names.py REPOSITORY
 """
 import os
@@ -48,6 +56,49 @@ def spans(text):
             continue
         if not inside:
             yield from re.findall(r"`([^`\n]+)`", line)
+
+
+MESSAGE_START = re.compile(r"^(vorn-devserver: |vornctl: |VornProxyApi: |cache directory |cache "
+                           r"file )")
+# Plain words: letters with inner apostrophes or hyphens, joined by single blanks.
+WORD_RUN = re.compile(r"[A-Za-z]+(?:['-][A-Za-z]+)*(?: [A-Za-z]+(?:['-][A-Za-z]+)*)+")
+MESSAGE_SOURCES = ("src/", "devserver/", "tools/")
+
+
+def quoted_messages(text):
+    """Backticked or double-quoted texts outside fenced blocks that start as
+    a program's message does; a quote may run over a line end."""
+    inside = False
+    prose = []
+    for line in text.splitlines():
+        if line.startswith("```"):
+            inside = not inside
+        elif not inside:
+            prose.append(line.strip())
+    for quoted in re.findall(r"`([^`]+)`|\"([^\"]+)\"", " ".join(prose)):
+        message = quoted[0] or quoted[1]
+        if MESSAGE_START.match(message):
+            yield message
+
+
+def spelled(run, sources):
+    """Whether the sources spell a run of words, whole or as pieces of two or
+    more words each (a message put together from parts: "%llu cache files
+    %s" with "belong to another user")."""
+    if run in sources:
+        return True
+    words = run.split(" ")
+    return any(" ".join(words[:i]) in sources and spelled(" ".join(words[i:]), sources)
+               for i in range(2, len(words) - 1))
+
+
+def missing_message_words(message, sources):
+    """The runs of plain words of a quoted message that no source spells."""
+    # Placeholders, elisions, numbers and paths break a run: "cache
+    # directory ... is", "for N ms", "/var/cache/plant is".
+    parts = re.split(r"\.\.\.|\b[A-Z][A-Z_]*\b|\S*[/\\0-9]\S*", message)
+    return [run for part in parts for run in WORD_RUN.findall(part)
+            if not spelled(run, sources)]
 
 
 def looks_like_identifier(word):
@@ -109,11 +160,24 @@ def main(repo):
                 parts = re.findall(IDENT, word.split("(")[0])
                 if not all(p in known_words for p in parts):
                     missing.append((doc, word))
+    misquoted = []
+    # Adjacent string literals are one text.
+    message_sources = re.sub(r'"\s*\n\s*"', "", "\n".join(
+        open(os.path.join(repo, f), encoding="utf-8", errors="replace").read() for f in files
+        if f.startswith(MESSAGE_SOURCES) and f.endswith((".h", ".cc"))))
+    for doc in docs:
+        with open(os.path.join(repo, doc), encoding="utf-8") as h:
+            for message in quoted_messages(h.read()):
+                for run in missing_message_words(message, message_sources):
+                    misquoted.append((doc, message, run))
     for doc, word in missing:
         print(f"{doc}: `{word}` names nothing in the tree")
-    if missing:
+    for doc, message, run in misquoted:
+        print(f"{doc}: quotes \"{message}\": no message of the code says \"{run}\"")
+    if missing or misquoted:
         return 1
-    print(f"every code name in {len(docs)} documents names something in the tree")
+    print(f"every code name in {len(docs)} documents names something in the tree, and every "
+          "quoted message is the code's")
     return 0
 
 

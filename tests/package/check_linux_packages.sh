@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The Linux archive and the Debian package as a user meets them, made from a
+# The Linux archive and the Debian packages as a user meets them, made from a
 # built Linux build folder:
-#   the tarball, unpacked into a folder of another name: its vornctl talks to
-#   its vorn-devserver, and a C program builds through its pkg-config file
-#   (found by PKG_CONFIG_PATH alone) and runs;
-#   the .deb: dpkg-deb --contents and --info show the files and the
-#   dependencies, lintian reports no error (its warnings are printed), and
-#   its contents unpacked into a scratch folder run (the machine's own system
-#   is never touched).
+#   both made with only the programs of the packages scripts/package installs
+#   on PATH (and that list holds no test tool);
+#   the tarball, unpacked into a folder of another name: it carries README.md,
+#   LICENSE and the docs, its vornctl talks to its vorn-devserver, and a C
+#   program builds through its pkg-config file (found by PKG_CONFIG_PATH
+#   alone) and runs;
+#   the .deb files: each holds what its part of the shared-library split
+#   owns and depends on the right packages, lintian reports no error and no
+#   warning (its notes are printed), and the three
+#   unpacked into one scratch root work together: the tools run with the
+#   runtime package's library, the manual pages read, and a C program builds
+#   through the -dev package's pkg-config file (the machine's own system is
+#   never touched).
 #   check_linux_packages.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -38,7 +44,15 @@ stop_devserver() {
 }
 
 # --- the tarball --------------------------------------------------------
-tarball=$("$src/packaging/make_linux_tarball.sh" "$build" "$work/dist")
+# scripts/package installs the build and packaging tools and nothing of the
+# tests; the packaging steps run with only those on PATH.
+test_tools=$(scripts_deps_list=$("$src/scripts/deps.sh" --list package) &&
+  grep -xE 'clang.*|lib(gtest|gmock|benchmark|fuzzer).*|googletest|ccache|fpc|lintian|wine.*|python3-(pytest|numpy|pandas)|valgrind' \
+    <<<"$scripts_deps_list" || true)
+[ -z "$test_tools" ] || fail "scripts/package would install test tools: $test_tools"
+packaging_step() { "$src/tests/package/with_package_tools.sh" "$work" "$@"; }
+
+tarball=$(packaging_step "$src/packaging/make_linux_tarball.sh" "$build" "$work/dist")
 [ "$(basename "$tarball")" = "VornProxyApi-$version-linux-x86_64.tar.gz" ] ||
   fail "archive named $(basename "$tarball")"
 mkdir "$work/anywhere"
@@ -47,7 +61,8 @@ tar xzf "$tarball" -C "$work/anywhere"
 mv "$work/anywhere/VornProxyApi-$version-linux-x86_64" "$work/anywhere/moved"
 tree=$work/anywhere/moved
 for f in bin/vornctl bin/vorn-devserver include/VornProxyApi.h lib/libVornProxyApi.so.1 \
-         lib/pkgconfig/VornProxyApi.pc lib/cmake/VornProxyApi/VornProxyApiConfig.cmake; do
+         lib/pkgconfig/VornProxyApi.pc lib/cmake/VornProxyApi/VornProxyApiConfig.cmake \
+         README.md LICENSE docs/guide.md docs/api.md; do
   [ -e "$tree/$f" ] || fail "the tarball has no $f"
 done
 start_devserver "$tree/bin/vorn-devserver"
@@ -62,32 +77,76 @@ out=$("$work/consumer" 127.0.0.1 "$port") || fail "the pkg-config consumer"
 grep -q success <<<"$out" || fail "the pkg-config consumer: $out"
 stop_devserver
 
-# --- the Debian package -------------------------------------------------
-deb=$("$src/packaging/make_deb.sh" "$build" "$work/dist")
-[ "$(basename "$deb")" = "vornproxyapi_${version}_$(dpkg --print-architecture).deb" ] ||
-  fail "package named $(basename "$deb")"
-contents=$(dpkg-deb --contents "$deb")
-for f in ./usr/lib/libVornProxyApi.so.$version ./usr/lib/libVornProxyApi.so.1 ./usr/lib/libVornProxyApi.so \
-         ./usr/include/VornProxyApi.h ./usr/lib/pkgconfig/VornProxyApi.pc \
-         ./usr/lib/cmake/VornProxyApi/VornProxyApiConfig.cmake ./usr/bin/vornctl ./usr/bin/vorn-devserver \
-         ./usr/share/doc/vornproxyapi/copyright; do
-  grep -q " $f\( -> .*\)\?$" <<<"$contents" || fail "the package has no $f:"$'\n'"$contents"
+# --- the Debian packages ------------------------------------------------
+arch=$(dpkg --print-architecture)
+packaging_step "$src/packaging/make_deb.sh" "$build" "$work/dist" >"$work/debs"
+mapfile -t debs <"$work/debs"
+runtime=$work/dist/libvornproxyapi1_${version}_$arch.deb
+dev=$work/dist/libvornproxyapi-dev_${version}_$arch.deb
+tools=$work/dist/vornproxyapi-tools_${version}_$arch.deb
+[ "${debs[*]}" = "$runtime $dev $tools" ] || fail "the packages made: ${debs[*]}"
+
+has() {  # package, files (a link as "name -> target")
+  local deb=$1 contents f; shift
+  contents=$(dpkg-deb --contents "$deb" | sed 's/^.* \.\//\//')
+  for f in "$@"; do
+    grep -qxF "$f" <<<"$contents" || fail "$(basename "$deb") has no $f:"$'\n'"$contents"
+  done
+}
+has "$runtime" "/usr/lib/libVornProxyApi.so.$version" "/usr/lib/libVornProxyApi.so.1 -> libVornProxyApi.so.$version" \
+  /usr/share/doc/libvornproxyapi1/copyright /usr/share/doc/libvornproxyapi1/changelog.gz
+has "$dev" /usr/include/VornProxyApi.h "/usr/lib/libVornProxyApi.so -> libVornProxyApi.so.1" \
+  "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pkgconfig/VornProxyApi.pc" \
+  /usr/lib/cmake/VornProxyApi/VornProxyApiConfig.cmake /usr/share/doc/libvornproxyapi-dev/copyright \
+  /usr/share/doc/libvornproxyapi-dev/docs/guide.md
+has "$tools" /usr/bin/vornctl /usr/bin/vorn-devserver /usr/share/man/man1/vornctl.1.gz \
+  /usr/share/man/man1/vorn-devserver.1.gz /usr/share/doc/vornproxyapi-tools/copyright
+# Nothing twice: dpkg refuses a package whose file another one owns.
+owned=$(for deb in "${debs[@]}"; do dpkg-deb --contents "$deb" | grep -v '/$' | sed 's/^.* \.\//\//; s/ -> .*//'; done |
+  sort | uniq -d)
+[ -z "$owned" ] || fail "files in more than one package: $owned"
+# Only the runtime package may hold the library itself (a -dev package with
+# it could not be installed beside a newer runtime).
+dpkg-deb --contents "$dev" "$tools" 2>/dev/null | grep -q 'libVornProxyApi\.so\.' && fail "the library outside the runtime package"
+
+field() { dpkg-deb --field "$1" "$2"; }
+for deb in "${debs[@]}"; do
+  [ "$(field "$deb" Version)" = "$version" ] || fail "$(basename "$deb"): version"
 done
-[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "package version"
-depends=$(dpkg-deb --field "$deb" Depends)
 for dependency in libsnappy1v5 libstdc++6 libc6; do
-  grep -q "\b$dependency\b" <<<"$depends" || fail "no dependency on $dependency: $depends"
+  grep -q "\b$dependency\b" <<<"$(field "$runtime" Depends)" || fail "the runtime needs $dependency"
 done
-info=$(dpkg-deb --info "$deb")
-grep -Eq ' shlibs *$' <<<"$info" || fail "no shlibs control file"
+grep -qF "libvornproxyapi1 (= $version)" <<<"$(field "$dev" Depends)" || fail "-dev: $(field "$dev" Depends)"
+grep -qF "libvornproxyapi1 (>= $version)" <<<"$(field "$tools" Depends)" || fail "tools: $(field "$tools" Depends)"
+[ "$(dpkg-deb --info "$runtime" shlibs)" = "libVornProxyApi 1 libvornproxyapi1 (>= $version)" ] ||
+  fail "the runtime's shlibs: $(dpkg-deb --info "$runtime" shlibs)"
+grep -q 'ldconfig' <<<"$(dpkg-deb --info "$runtime" triggers)" || fail "no ldconfig trigger"
+
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
-! grep -q '^E:' "$work/lintian.log" || fail "lintian reports errors"
-# The files themselves run from a scratch folder.
-dpkg-deb -x "$deb" "$work/scratch"
-start_devserver "$work/scratch/usr/bin/vorn-devserver"
-out=$(VORN_PORT=$port "$work/scratch/usr/bin/vornctl" ping) || fail "the package's vornctl"
+! grep -q '^[EW]:' "$work/lintian.log" || fail "lintian reports errors or warnings"
+
+# The three unpacked into one root work together.
+root=$work/root
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+export LD_LIBRARY_PATH=$root/usr/lib
+[ "$(ldd "$root/usr/bin/vornctl" | sed -n 's/.*libVornProxyApi.so.1 => \([^ ]*\).*/\1/p')" = \
+  "$root/usr/lib/libVornProxyApi.so.1" ] || fail "vornctl does not load the runtime package's library"
+start_devserver "$root/usr/bin/vorn-devserver"
+out=$(VORN_PORT=$port "$root/usr/bin/vornctl" ping) || fail "the package's vornctl"
 grep -q '^ConnectionsAccepted,' <<<"$out" || fail "the package's vornctl: $out"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$work/deb_consumer" "$src/tests/install/consumer/consumer.c" \
+  $(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pkgconfig \
+    pkg-config --cflags --libs VornProxyApi) || fail "building through the -dev package's pkg-config file"
+out=$("$work/deb_consumer" 127.0.0.1 "$port") || fail "the -dev package's consumer"
+grep -q success <<<"$out" || fail "the -dev package's consumer: $out"
 stop_devserver
+for page in vornctl vorn-devserver; do
+  text=$(zcat "$root/usr/share/man/man1/$page.1.gz")
+  grep -q "^\.TH ${page^^} 1 " <<<"$text" && grep -q '^\.SH DESCRIPTION' <<<"$text" || fail "$page.1 is no manual page"
+  grep -q 'port' <<<"$text" || fail "$page.1 holds no help"
+done
+zcat "$root/usr/share/man/man1/vornctl.1.gz" | grep -q '^\.SS vornctl history' || fail "vornctl.1 has no subcommands"
 echo "Linux package checks passed"

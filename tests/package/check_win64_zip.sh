@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows archive as a user meets it: made from a Windows build folder
-# and unpacked into an empty folder, it holds exactly its files; the DLL and
+# and unpacked into an empty folder, it holds exactly its files; every link
+# and file path of its pages is one of them and every VORN_ variable they
+# name is read by its code; the DLL and
 # the programs import nothing but Windows' own DLLs and the DLL carries the
 # project's version; under Wine vorn-devserver.exe starts from it, vornctl.exe
 # writes and reads a value through it, and a C example built with mingw-w64
@@ -22,7 +24,8 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 winpath() { echo "Z:${1//\//\\}"; }
 
-zip=$("$src/packaging/make_win64_zip.sh" "$build" "$work/dist")
+# Made with only the programs of the packages scripts/package installs.
+zip=$("$src/tests/package/with_package_tools.sh" "$work" "$src/packaging/make_win64_zip.sh" "$build" "$work/dist")
 [ "$(basename "$zip")" = "VornProxyApi-$version-win64.zip" ] || fail "archive named $(basename "$zip")"
 root=$work/unpacked
 mkdir "$root"
@@ -36,7 +39,6 @@ bin/vornctl.exe
 bindings/delphi/VornProxyApi.pas
 bindings/vba/VornProxyApi.bas
 docs/api.md
-docs/devserver.md
 docs/guide.md
 docs/hosts.md
 examples/c/demo_config.c
@@ -64,6 +66,8 @@ done
 strings -el "$root/bin/VornProxyApi.dll" | grep -A1 -x FileVersion | grep -qx "$version" ||
   fail "the DLL's version resource does not say $version"
 grep -q "VornProxyApi $version for Windows" "$root/README.txt" || fail "README.txt names no version"
+# What the pages point to is in the archive, and what they name is read.
+python3 "$src/tests/package/check_shipped_pages.py" "$root" || fail "the pages name what the archive lacks"
 
 # Every program runs from the unpacked folder, with the path of no build.
 export WINEPATH

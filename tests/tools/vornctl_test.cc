@@ -159,7 +159,11 @@ TEST_F(VornctlTest, BadInputIsAUsageErrorNamingTheLine) {
   } cases[] = {
       {"a,1,2\nb,1\n", "line 2: expected name,time,value[,status]"},
       {"# header\n\na,1,2\nb,1,x\n", "line 4: bad number"},
-      {"a,yesterday,2\n", "line 1: bad time"},
+      {"a,yesterday,2\n",
+       "line 1: bad time \"yesterday\" (give seconds since 1970 UTC, or "
+       "YYYY-MM-DD[THH:MM[:SS]] with an optional zone"},
+      {"a,01/05/2024,2\n", "line 1: bad time \"01/05/2024\" (give"},
+      {"a,2026-01-01T00:00:00+24:00,2\n", "line 1: bad time"},
       {"a,1,two\n", "line 1: bad number"},
       {"a,1,2,70000\n", "line 1: bad status"},
       {"\"a,1,2\n", "line 1: unbalanced quotes"},
@@ -186,12 +190,16 @@ TEST_F(VornctlTest, AnAnswerNotInTimeFailsSayingItTimedOut) {
        std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>>{
            {{"--timeout", "0.3", "ping"}, {}},
            {{"ping"}, {{"VORN_TIMEOUT", "0.3"}}},
+           {{"--timeout", "0.3", "read", "a"}, {}},
        }) {
     server_->StallNextUntilReleased();
     Result r = Ctl(args, "", env);
     server_->ReleaseStall();
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("no answer from the server for 300 ms: timed out"));
+    EXPECT_THAT(r.err, HasSubstr("transport failure (-1002): no answer from the server for 300 "
+                                 "ms: timed out"));
+    // The command ends: nothing is rebuilt or sent later.
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("rebuilt")));
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Ctl({"--timeout", "-1", "ping"}).status, 2);
@@ -375,6 +383,27 @@ TEST_F(HistoryTest, StatisticsAsCsvAndAsJsonLines) {
             "\"max_status\":1,\"min_time\":\"1970-01-01T00:01:40Z\",\"min_value\":25.0,"
             "\"min_status\":1,\"avg_time\":\"1970-01-01T00:01:40Z\",\"avg_value\":"
             "28.375,\"avg_status\":3}\n");
+}
+
+TEST_F(VornctlTest, TimesTakeAZoneOrAnOffsetFromUtc) {
+  // Each form names 2026-01-01T00:00:00Z.
+  const char* forms[] = {"1767225600",
+                         "2026-01-01",
+                         "2026-01-01T00:00Z",
+                         "2026-01-01T00:00:00+00:00",
+                         "2026-01-01 02:00:00+02:00",
+                         "2025-12-31T19:00:00-0500",
+                         "2026-01-01T01:00:00+01"};
+  for (const char* form : forms) {
+    ASSERT_EQ(Ctl({"write", "o", "1", "--time", form}).status, 0) << form;
+    Result r = Ctl({"read", "o", "--times", "seconds"});
+    EXPECT_EQ(r.out, "name,time,value,status\no,1767225600,1,0\n") << form;
+    EXPECT_EQ(Ctl({"delete", "o", "--start", form, "--end", form}).status, 0) << form;
+  }
+  Result r = Ctl({"history", "o", "--start", "yesterday", "--end", "1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("bad start time \"yesterday\" (give seconds since 1970 UTC, or "
+                               "YYYY-MM-DD[THH:MM[:SS]] with an optional zone (Z, +02:00, -0530)"));
 }
 
 TEST_F(HistoryTest, RangeAndModeErrorsAreUsageErrors) {

@@ -243,15 +243,21 @@ TEST(CacheReplayTrust, ADirectoryOthersControlIsNotUsed) {
     const char* name;
     const char* logged;
     bool needs_root;
+    const char* mend;  // what the refused write's account says to do
   } cases[] = {
-      {"another user's", "belongs to another user: not used", true},
-      {"group-writable", "is writable by group or others: not used", false},
-      {"others-writable", "is writable by group or others: not used", false},
-      {"sticky and world-writable", "is writable by group or others: not used", false},
+      {"another user's", "belongs to another user: not used", true,
+       "name a directory this user owns"},
+      {"group-writable", "is writable by group or others: not used", false,
+       "let only its owner write to it (chmod go-w on it)"},
+      {"others-writable", "is writable by group or others: not used", false,
+       "let only its owner write to it (chmod go-w on it)"},
+      {"sticky and world-writable", "is writable by group or others: not used", false,
+       "let only its owner write to it (chmod go-w on it)"},
       {"a symbolic link to the user's own", "is not a directory (or is a link to one): not used",
-       false},
+       false, "name a directory itself, not a link to one"},
       {"a symbolic link named with a separator at its end",
-       "is not a directory (or is a link to one): not used", false},
+       "is not a directory (or is a link to one): not used", false,
+       "name a directory itself, not a link to one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,6 +301,10 @@ TEST(CacheReplayTrust, ADirectoryOthersControlIsNotUsed) {
       rc = SendData(key, packet.data(), static_cast<uint32_t>(packet.size()));
     }
     EXPECT_EQ(rc, VORN_E_NOT_KEPT);
+    // The caller learns why, and how to mend it, whatever the log shows.
+    const std::string account = VornLastErrorText();
+    EXPECT_EQ(account.rfind("cache directory " + dir + " " + c.logged, 0), 0u) << account;
+    EXPECT_TRUE(account.ends_with(std::string("; to use it, ") + c.mend)) << account;
     EXPECT_EQ(log.Count("cache directory " + dir + " "), 1u);
     EXPECT_EQ(DisposeKey(key), VORN_OK);
     EXPECT_TRUE(fs::exists(real + "/9.cache"));

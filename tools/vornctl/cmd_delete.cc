@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "point_kind.h"
+#include "shown_text.h"
 #include "time_text.h"
 
 namespace vornctl {
@@ -23,7 +24,7 @@ struct DeleteArgs {
 uint32_t TimeArg(const std::string& text, const char* which) {
   auto t = ParseTime(text);
   if (!t || *t < 0 || *t > UINT32_MAX) {
-    throw UsageError(std::string("bad ") + which + " time \"" + text + "\"");
+    throw UsageError(BadTime(std::string(which) + " ", Quoted(text)));
   }
   return static_cast<uint32_t>(*t);
 }

@@ -251,7 +251,7 @@ void Images(const Settings& s, const HistoryArgs& a, int64_t start, int64_t end)
 
 int64_t RangeEnd(const std::string& text, const char* which) {
   auto t = ParseTime(text);
-  if (!t) throw UsageError(std::string("bad ") + which + " time " + Quoted(text));
+  if (!t) throw UsageError(BadTime(std::string(which) + " ", Quoted(text)));
   // History reads take signed 32-bit times.
   if (*t > INT32_MAX) throw UsageError(std::string(which) + " time after 2038-01-19T03:14:07Z");
   return *t;

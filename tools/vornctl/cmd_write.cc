@@ -47,7 +47,7 @@ struct Parsed {
 
 uint32_t TimeOrThrow(const std::string& text, const std::string& where) {
   auto t = ParseTime(text);
-  if (!t) throw UsageError(where + "bad time " + Quoted(text));
+  if (!t) throw UsageError(where + BadTime("", Quoted(text)));
   return static_cast<uint32_t>(*t);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "VornProxyApi.h"
+
 namespace vornctl {
 
 inline constexpr int kExitFailure = 1;
@@ -20,10 +22,14 @@ struct UsageError : std::runtime_error {
 inline constexpr int32_t kNoSuchPoint = -10;
 
 // A result code other than VORN_OK from the library, with what was tried and,
-// where the code alone does not say it, the likely cause.
+// where the code alone does not say it, the likely cause: the one given, else
+// the library's own account of the failed call (made right after it, before
+// any other call of the library clears it).
 struct Failure : std::runtime_error {
   Failure(int32_t result, const std::string& what, std::string why = "")
-      : std::runtime_error(what), code(result), cause(std::move(why)) {}
+      : std::runtime_error(what),
+        code(result),
+        cause(why.empty() ? std::string(VornLastErrorText()) : std::move(why)) {}
   int32_t code;
   std::string cause;
 };

@@ -67,11 +67,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());
     status = vornctl::kExitUsage;
   } catch (const vornctl::Failure& e) {
-    std::string cause = e.cause;
-    if (cause.empty() && e.code == VORN_E_TRANSPORT) cause = vornctl::LastLibraryMessage();
-    std::fprintf(stderr, "vornctl: %s: %s (%d)%s%s\n", vornctl::Escaped(e.what()).c_str(),
-                 VornResultText(e.code), static_cast<int>(e.code), cause.empty() ? "" : ": ",
-                 vornctl::Escaped(cause).c_str());
+    // The library's text of -1002 speaks of a host that goes on (the
+    // connection rebuilt, streamed values sent later): this command ends.
+    const char* text = e.code == VORN_E_TRANSPORT ? "transport failure" : VornResultText(e.code);
+    std::fprintf(stderr, "vornctl: %s: %s (%d)%s%s\n", vornctl::Escaped(e.what()).c_str(), text,
+                 static_cast<int>(e.code), e.cause.empty() ? "" : ": ",
+                 vornctl::Escaped(e.cause).c_str());
     status = vornctl::kExitFailure;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vornctl: %s\n", vornctl::Escaped(e.what()).c_str());

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -16,28 +15,23 @@
 namespace vornctl {
 namespace {
 
-// The library's last message, kept so that a failed connect can say why;
-// shown as it comes with --verbose.
-std::string g_last_message;
+// The library's messages, shown as they come with --verbose.
 bool g_verbose = false;
 
-void KeepMessage(void*, const char* message) {
-  // Only the library's accounts of what went wrong ("VornProxyApi: ..."),
-  // not the dispose message that follows a failure on the way out.
-  if (std::strncmp(message, "VornProxyApi: ", 14) == 0) g_last_message = message;
+void ShowMessage(void*, const char* message) {
   if (g_verbose) std::fprintf(stderr, "vornctl: library: %s\n", Escaped(message).c_str());
 }
 
-// What the library said about the failed connect, without its prefix.
+// Why the connect just made failed, without the library's "connect to
+// HOST:PORT failed: " that the command's own message says already.
 std::string ConnectCause() {
+  const std::string account = VornLastErrorText();
   const std::string marker = " failed: ";
-  const size_t at = g_last_message.find(marker);
-  return at == std::string::npos ? g_last_message : g_last_message.substr(at + marker.size());
+  const size_t at = account.find(marker);
+  return at == std::string::npos ? account : account.substr(at + marker.size());
 }
 
 }  // namespace
-
-const std::string& LastLibraryMessage() { return g_last_message; }
 
 void AddSettings(CLI::App& app, Settings* s) {
   app.add_option("--host", s->host, "server host name or address")
@@ -82,14 +76,13 @@ void AddSettings(CLI::App& app, Settings* s) {
 
 Session::Session(const Settings& s) {
   g_verbose = s.verbose;
-  VornSetLogHandler(&KeepMessage, nullptr);
+  VornSetLogHandler(&ShowMessage, nullptr);
   if (s.port < 0) throw UsageError("no server port: use --port or set VORN_PORT");
   Check(InitCommunicationKey(&key_, 0, "", 0), "making a communication key");
   // Below a millisecond would mean "the default": the shortest bound is 1 ms.
   const int32_t bound_ms =
       s.timeout > 0 ? std::max<int32_t>(1, static_cast<int32_t>(s.timeout * 1000)) : 0;
   Check(VornSetTimeouts(key_, bound_ms, bound_ms), "setting the timeouts");
-  g_last_message.clear();
   int32_t rc = ConnectToServer(key_, s.host.c_str(), static_cast<uint16_t>(s.port));
   if (rc != VORN_OK) {
     const std::string cause = ConnectCause();

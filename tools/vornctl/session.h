@@ -28,10 +28,6 @@ struct Settings {
 // and --verbose to the top-level command; subcommands inherit them.
 void AddSettings(CLI::App& app, Settings* settings);
 
-// The library's last message in this process ("" when none): a transport
-// failure's message says what happened (that the answer timed out).
-const std::string& LastLibraryMessage();
-
 class Session {
  public:
   // Connects and, when a user is named, logs in. The password comes from
