@@ -8,6 +8,9 @@
 //   BM_RtList/lockstep/<ms>     the same requests, one at a time
 //   BM_HistMatrix/lib/<ms>      GetHistMatrix of 10,000 names (85 requests)
 //   BM_HistMatrix/lockstep/<ms> the same requests, one at a time
+//   BM_RtListPackets/<n>        the library's GetRTValueList of 100,000 names
+//                               with the devserver putting n records in a
+//                               packet (4 is its default: 25,000 packets)
 // The devserver packs each answer into one packet (its records fit one), as
 // a server that fills its packets would; every name has a current value and
 // one stored value. The lockstep loop frames with the library's packet
@@ -20,6 +23,10 @@
 //   ratio rtlist_1ms_vs_lockstep        <lockstep time / library time>, delay 1 ms
 //   ratio rtlist_loopback_vs_lockstep   <lockstep time / library time>, no delay
 //   ratio histmatrix_1ms_vs_lockstep    <lockstep time / library time>, delay 1 ms
+//   ratio rtlist_filled_vs_4_a_packet   <time with filled packets / time with
+//                                       4 records a packet>, no delay: what the
+//                                       server's sends of many small packets
+//                                       cost the reader (the goal is 0.5 or more)
 // Medians, not the best round: a lockstep round trip on loopback costs about
 // four times as much when the scheduler puts the two threads on different
 // cores as when it keeps them on one, and which it does changes from run to
@@ -52,6 +59,8 @@ constexpr uint32_t kRtPerRequest = 118;
 constexpr uint32_t kMatrixPerRequest = 118;
 constexpr uint32_t kValueTime = 1'700'000'000;
 constexpr size_t kRecordSize = 14;  // u32 time, f64 value, u16 status
+// Records per packet that fill every packet the answers take.
+constexpr size_t kFilled = 65535;
 
 // A devserver holding the points, a key connected to it, and a plain socket
 // to the same server for the lockstep loop.
@@ -81,6 +90,7 @@ class Setup {
   }
 
   void SetDelay(int ms) { server_.SetAnswerDelay(milliseconds(ms)); }
+  void SetPacketRecords(size_t n) { server_.SetRecordsPerPacket(n); }
 
   void LibraryRtList() {
     if (GetRTValueList(key_, pointers_.data(), out_.data(), kRtNames) != VORN_OK) std::abort();
@@ -105,7 +115,7 @@ class Setup {
  private:
   static vorn::dev::Options Options() {
     vorn::dev::Options o;
-    o.records_per_packet = 65535;
+    o.records_per_packet = kFilled;
     return o;
   }
 
@@ -213,6 +223,16 @@ BENCHMARK(BM_HistMatrix)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void BM_RtListPackets(benchmark::State& state) {
+  Setup& s = Shared();
+  s.SetDelay(0);
+  s.SetPacketRecords(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) s.LibraryRtList();
+  s.SetPacketRecords(kFilled);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRtNames));
+}
+BENCHMARK(BM_RtListPackets)->Arg(4)->Arg(kFilled)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 struct Rounds {
   std::vector<double> library, lockstep;  // seconds, one per round
 };
@@ -274,8 +294,23 @@ int main(int argc, char** argv) {
         r.name, Median(r.rounds.library) * 1e3, Median(r.rounds.lockstep) * 1e3,
         Best(r.rounds.library) * 1e3, Best(r.rounds.lockstep) * 1e3);
   }
+  s.SetDelay(0);
+  const Rounds packets = TakeTurns(
+      21,
+      [&] {
+        s.SetPacketRecords(4);
+        s.LibraryRtList();
+      },
+      [&] {
+        s.SetPacketRecords(kFilled);
+        s.LibraryRtList();
+      });
+  std::printf("rtlist_filled_vs_4_a_packet: median 4 a packet %.2f ms, filled %.2f ms\n",
+              Median(packets.library) * 1e3, Median(packets.lockstep) * 1e3);
   for (const Ratio& r : ratios) {
     std::printf("ratio %s %.2f\n", r.name, Median(r.rounds.lockstep) / Median(r.rounds.library));
   }
+  std::printf("ratio rtlist_filled_vs_4_a_packet %.2f\n",
+              Median(packets.lockstep) / Median(packets.library));
   return 0;
 }

@@ -1,5 +1,6 @@
 // Types and instances (derived from point names), instance descriptions, and
 // point extend data with its backed-up copies.
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
@@ -121,13 +122,23 @@ void HandleInstanceDesc(Store& store, const Request& req, Reply& reply, bool rem
 }
 
 // Replaced and deleted extend data is kept as a backup numbered with the time
-// (seconds since 1970) it was replaced.
-void BackUp(ExtendRecord& rec) {
-  if (!rec.present) return;
+// (seconds since 1970) it was replaced. Backups take room in the store's
+// bound like values do, or a client could fill memory by updating one point
+// over and over: false (nothing kept, nothing to change) when there is no
+// room left.
+bool BackUp(StoreData& d, ExtendRecord& rec) {
+  if (!rec.present) return true;
+  constexpr uint64_t kBytes = sizeof(PointExtendBackUpData);
+  if (kBytes > d.max_stored_bytes - std::min(d.stored_bytes, d.max_stored_bytes)) {
+    ++d.refused_store_full;
+    return false;
+  }
+  d.stored_bytes += kBytes;
   PointExtendBackUpData b{};
   b.back_up_number = static_cast<uint32_t>(std::time(nullptr));
   b.data = rec.data;
   rec.backups.push_back(b);
+  return true;
 }
 
 void HandleSetExtendData(Store& store, const Request& req, Reply& reply) {
@@ -137,15 +148,15 @@ void HandleSetExtendData(Store& store, const Request& req, Reply& reply) {
   if (!ReadName(r, &point) || !ReadRecord(r, kExtendDataForm, &data) || !AtEnd(r)) {
     return reply.Fail(kStatusBadRequest);
   }
-  bool defined = store.Locked([&](StoreData& d) {
-    if (!d.config.IsDefined(point)) return false;
+  const int16_t status = store.Locked([&](StoreData& d) {
+    if (!d.config.IsDefined(point)) return kStatusNotFound;
     ExtendRecord& rec = d.config.extend[point];
-    BackUp(rec);
+    if (!BackUp(d, rec)) return kStatusStoreFull;
     rec.data = data;
     rec.present = true;
-    return true;
+    return int16_t{0};
   });
-  if (!defined) reply.Fail(kStatusNotFound);
+  if (status != 0) reply.Fail(status);
 }
 
 // SearchPointExtendData (remove false) and DeletePointExtendData.
@@ -154,17 +165,17 @@ void HandleExtendData(Store& store, const Request& req, Reply& reply, bool remov
   std::string point;
   if (!ReadName(r, &point) || !AtEnd(r)) return reply.Fail(kStatusBadRequest);
   PointExtendData data{};
-  bool found = store.Locked([&](StoreData& d) {
+  const int16_t status = store.Locked([&](StoreData& d) {
     auto it = d.config.extend.find(point);
-    if (it == d.config.extend.end() || !it->second.present) return false;
+    if (it == d.config.extend.end() || !it->second.present) return kStatusNotFound;
     data = it->second.data;
     if (remove) {
-      BackUp(it->second);
+      if (!BackUp(d, it->second)) return kStatusStoreFull;
       it->second.present = false;
     }
-    return true;
+    return int16_t{0};
   });
-  if (!found) return reply.Fail(kStatusNotFound);
+  if (status != 0) return reply.Fail(status);
   if (!remove) WriteRecord(reply, kExtendDataForm, &data);
 }
 

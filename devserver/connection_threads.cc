@@ -1,5 +1,6 @@
 #include "devserver/connection_threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -57,30 +58,47 @@ void ConnectionThreads::Drop(Connection& c) {
 }
 
 void ConnectionThreads::AcceptLoop() {
+  std::chrono::milliseconds backoff{0};
   while (!stopping_) {
     platform::WaitResult w =
         platform::WaitReadableOrWoken(listener_.handle(), wake_, std::chrono::milliseconds(-1));
     if (stopping_) break;
+    if (w == platform::WaitResult::kWoken) wake_.Drain();
+    // Finished connections give their descriptors back before the next
+    // accept needs them.
+    ReapFinished();
     if (w != platform::WaitResult::kReady) continue;
     platform::SocketHandle socket = listener_.Accept();
     if (socket == platform::kInvalidSocket) {
-      // Out of descriptors or an aborted handshake: do not spin on it.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Out of descriptors or an aborted handshake: the listener stays
+      // readable, so wait a little longer each time rather than spin.
+      backoff = std::min(kMaxAcceptBackoff, backoff + std::chrono::milliseconds(10));
+      BackOff(backoff);
       continue;
     }
+    backoff = std::chrono::milliseconds(0);
     Admit(socket);
+  }
+}
+
+void ConnectionThreads::BackOff(std::chrono::milliseconds backoff) {
+  constexpr std::chrono::milliseconds kSlice{20};
+  for (auto left = backoff; left.count() > 0 && !stopping_; left -= kSlice) {
+    std::this_thread::sleep_for(std::min(left, kSlice));
   }
 }
 
 void ConnectionThreads::Admit(platform::SocketHandle socket) {
   std::lock_guard<std::mutex> lock(conns_mu_);
   ReapFinishedLocked();
-  if (conns_.size() >= hooks_.max_connections) {
+  std::unique_ptr<Connection> conn;
+  if (RoomLocked()) conn = std::make_unique<Connection>();
+  // A connection without its waker could not be dropped: refused as well.
+  if (!conn || conn->wake.handle() == platform::kInvalidSocket) {
     platform::CloseSocket(socket);
     if (hooks_.refused) hooks_.refused();
     return;
   }
-  auto conn = std::make_unique<Connection>();
   conn->id = next_id_++;
   conn->socket = socket;
   Connection* c = conn.get();
@@ -100,6 +118,8 @@ void ConnectionThreads::Admit(platform::SocketHandle socket) {
       // as open no longer counts against the limit either.
       c->done = true;
       if (hooks_.closed) hooks_.closed();
+      // The accept thread joins it and closes its descriptors now.
+      wake_.Notify();
     });
   } catch (const std::system_error&) {
     // No thread to serve it: this connection is refused, the others go on.
@@ -109,6 +129,31 @@ void ConnectionThreads::Admit(platform::SocketHandle socket) {
     return;
   }
   conns_.push_back(std::move(conn));
+}
+
+bool ConnectionThreads::RoomLocked() {
+  size_t live = 0;
+  Connection* quietest = nullptr;
+  for (auto& c : conns_) {
+    if (c->done || c->dropped) continue;  // ending: its slot is free
+    ++live;
+    if (c->busy) continue;
+    if (!quietest || std::make_pair(c->served.load(), c->quiet_since_ms.load()) <
+                         std::make_pair(quietest->served.load(), quietest->quiet_since_ms.load())) {
+      quietest = c.get();
+    }
+  }
+  if (live < hooks_.max_connections) return true;
+  if (!quietest || NowMs() - quietest->quiet_since_ms < hooks_.evict_quiet_after.count())
+    return false;
+  Drop(*quietest);
+  if (hooks_.evicted) hooks_.evicted();
+  return true;
+}
+
+void ConnectionThreads::ReapFinished() {
+  std::lock_guard<std::mutex> lock(conns_mu_);
+  ReapFinishedLocked();
 }
 
 void ConnectionThreads::ReapFinishedLocked() {

@@ -1,5 +1,6 @@
 #include "devserver/control_channel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -54,7 +55,8 @@ ControlChannel::ControlChannel(DevServer& server, std::string key)
     : server_(server),
       key_(std::move(key)),
       threads_("the control channel", {.serve = [this](Connection& c) { Serve(c); },
-                                       .max_connections = server.options().max_connections}) {}
+                                       .max_connections = server.options().max_connections,
+                                       .evict_quiet_after = server.options().evict_quiet_after}) {}
 
 ControlChannel::~ControlChannel() { Stop(); }
 
@@ -85,7 +87,11 @@ bool ControlChannel::KeyMatches(const std::string& line) const {
 // never reused while Stop may shut it.
 void ControlChannel::Serve(Connection& client) {
   const platform::SocketHandle fd = client.socket;
-  PacketDeadline deadline(server_.options().idle_timeout);
+  // Until the key has come, the client has kKeyWithin, however often it
+  // sends: a client that never gives it does not keep its slot.
+  PacketDeadline deadline(server_.options().idle_timeout.count() > 0
+                              ? std::min(server_.options().idle_timeout, kKeyWithin)
+                              : kKeyWithin);
   bool admitted = false;
   std::string pending;
   char buf[512];
@@ -103,8 +109,10 @@ void ControlChannel::Serve(Connection& client) {
       pending.erase(0, newline + 1);
       std::string reply;
       bool close = false;
+      client.busy = true;
       if (!admitted) {
         admitted = KeyMatches(line);
+        if (admitted) deadline = PacketDeadline(server_.options().idle_timeout);
         line.assign(line.size(), '\0');  // the key is not kept
         close = !admitted;
         reply = admitted ? "ok" : "error bad key";
@@ -113,8 +121,11 @@ void ControlChannel::Serve(Connection& client) {
         reply = close ? "ok" : RunControlCommand(server_, line, &threads_.stopping());
       }
       reply += '\n';
-      if (!platform::SendAll(fd, reply.data(), reply.size()) || close) return;
-      deadline.Restart();
+      const bool sent = platform::SendAll(fd, reply.data(), reply.size());
+      client.Active();
+      client.busy = false;
+      if (!sent || close) return;
+      if (admitted) deadline.Restart();
     }
     if (pending.size() > kMaxLine) {
       static constexpr char kTooLong[] = "error line too long\n";

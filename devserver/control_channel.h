@@ -10,13 +10,17 @@
 // connection.
 //
 // The channel has the packet port's bounds: at most Options::max_connections
-// clients at once, each served by its own thread, and a client that sends no
-// whole line for Options::idle_timeout is closed.
+// clients at once, each served by its own thread (a full channel gives the
+// slot of its quietest client to a new one), and a client that sends no
+// whole line for Options::idle_timeout is closed. A client that has not
+// given the key within kKeyWithin (or the idle timeout, if shorter) is
+// closed however much it sends, so keyless clients cannot hold the slots.
 //
 // Stop() (also run by the destructor) closes the listening socket and every
 // control connection, ends waits in progress and joins every thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +34,7 @@ namespace vorn::dev {
 class ControlChannel {
  public:
   static constexpr size_t kMaxLine = 4096;
+  static constexpr std::chrono::milliseconds kKeyWithin{5000};
 
   // Bytes of a key made by NewKey, as hex digits.
   static constexpr size_t kKeyDigits = 64;

@@ -30,6 +30,14 @@ void Counters::ConnectionIdleClosed() {
 void Counters::StreamedWriteRefused() {
   Update([](CounterSnapshot& c) { ++c.streamed_writes_refused; });
 }
+
+void Counters::ConnectionEvicted() {
+  Update([](CounterSnapshot& c) { ++c.connections_evicted; });
+}
+
+void Counters::ConnectionUnreadDropped() {
+  Update([](CounterSnapshot& c) { ++c.connections_unread_dropped; });
+}
 void Counters::ConnectionClosed() {
   Update([](CounterSnapshot& c) { --c.connections_open; });
 }

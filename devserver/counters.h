@@ -21,14 +21,16 @@ struct CounterSnapshot {
   uint64_t packets_sent = 0;
   uint64_t bytes_received = 0;
   uint64_t bytes_sent = 0;
-  uint64_t requests_handled = 0;         // packets whose handling (and answer) is done
-  uint64_t malformed_packets = 0;        // headers that closed their connection
-  uint64_t connections_refused = 0;      // over the limit, or no thread to serve them
-  uint64_t connections_idle_closed = 0;  // silent for the idle timeout
+  uint64_t requests_handled = 0;            // packets whose handling (and answer) is done
+  uint64_t malformed_packets = 0;           // headers that closed their connection
+  uint64_t connections_refused = 0;         // over the limit, or no thread to serve them
+  uint64_t connections_idle_closed = 0;     // silent for the idle timeout
+  uint64_t connections_evicted = 0;         // quietest, gave its slot to a new one
+  uint64_t connections_unread_dropped = 0;  // took nothing of an answer for too long
   // Streamed value writes dropped because the store was full: they have no
   // answer to say so in (UpdatePointData answers -6 instead).
   uint64_t streamed_writes_refused = 0;
-  std::array<uint64_t, 256> by_command{};  // packets received per command code
+  std::array<uint64_t, 256> by_command{};   // packets received per command code
 };
 
 // The snapshot as (name, value) pairs, in the order PerformanceCheck reports
@@ -51,6 +53,8 @@ class Counters {
   void ConnectionRefused();
   void ConnectionIdleClosed();
   void StreamedWriteRefused();
+  void ConnectionEvicted();
+  void ConnectionUnreadDropped();
 
   CounterSnapshot Snapshot() const;
   // Waits until pred(snapshot) holds or the timeout passes; the result is the

@@ -1,7 +1,9 @@
 #include "devserver/dev_server.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "devserver/answer_sending.h"
 #include "devserver/handlers.h"
 #include "devserver/packet_deadline.h"
 #include "devserver/status.h"
@@ -18,11 +20,14 @@ DevServer::DevServer(Options options)
       access_(options_.access),
       records_per_packet_(options_.records_per_packet ? options_.records_per_packet : 1),
       answer_delay_ms_(std::max<int64_t>(0, options_.answer_delay.count())),
+      unsent_(options_.max_unsent_bytes),
       threads_("the server", {.serve = [this](Connection& c) { Serve(c); },
                               .max_connections = options_.max_connections,
+                              .evict_quiet_after = options_.evict_quiet_after,
                               .opened = [this] { counters_.ConnectionOpened(); },
                               .closed = [this] { counters_.ConnectionClosed(); },
-                              .refused = [this] { counters_.ConnectionRefused(); }}) {
+                              .refused = [this] { counters_.ConnectionRefused(); },
+                              .evicted = [this] { counters_.ConnectionEvicted(); }}) {
   store_.Locked([&](StoreData& d) {
     d.max_stored_bytes = options_.max_store_bytes;
     for (const auto& [user, password] : options_.users) d.users[user].password = password;
@@ -91,7 +96,11 @@ void DevServer::Serve(Connection& conn) {
         open = false;
         break;
       }
-      if (!HandlePacket(conn, session, held, frame, arrived)) {
+      conn.busy = true;
+      const bool handled = HandlePacket(conn, session, held, frame, arrived);
+      conn.Active();
+      conn.busy = false;
+      if (!handled) {
         open = false;
         break;
       }
@@ -124,13 +133,19 @@ bool DevServer::HandlePacket(Connection& conn, Session& session, HeldAnswers& he
     counters_.RequestHandled();
     return true;
   }
+  std::vector<std::vector<uint8_t>> packets = reply.Finish();
+  size_t size = 0;
+  for (const auto& p : packets) size += p.size();
+  bool ok = false;
+  UnsentAnswers::Room room = unsent_.Take(size, conn.dropped, &ok);
+  if (!ok) return false;
   // An answer held for the delay (or behind one still held) leaves from the
   // held answers' thread, which counts it handled once it has left.
   const std::chrono::milliseconds delay = answer_delay();
   if (delay.count() > 0 || !held.Idle()) {
-    return held.Hold({arrived + delay, reply.Finish(), plan.cut_after});
+    return held.Hold({arrived + delay, std::move(packets), plan.cut_after, std::move(room)});
   }
-  const bool open = SendAnswer(conn, reply.Finish(), plan.cut_after);
+  const bool open = SendAnswer(conn, packets, plan.cut_after);
   counters_.RequestHandled();
   return open;
 }
@@ -153,11 +168,24 @@ bool DevServer::SendAnswer(Connection& conn, const std::vector<std::vector<uint8
                            std::optional<size_t> cut_after) {
   size_t n = packets.size();
   if (cut_after && *cut_after < n) n = *cut_after;
-  for (size_t i = 0; i < n; ++i) {
-    if (!platform::SendAll(conn.socket, packets[i].data(), packets[i].size())) return false;
-    counters_.PacketSent(packets[i].size());
+  const AnswerTarget target{conn.socket, conn.dropped, [this] { return Patience(); },
+                            [this](size_t bytes) { counters_.PacketSent(bytes); }};
+  const SendEnd end = SendGathered(target, packets, n);
+  if (end == SendEnd::kUnread) {
+    counters_.ConnectionUnreadDropped();
+    std::fprintf(stderr,
+                 "vorn-devserver: connection %llu dropped: its client read nothing of an answer "
+                 "for %lld ms\n",
+                 static_cast<unsigned long long>(conn.id),
+                 static_cast<long long>(Patience().count()));
   }
-  return !cut_after;
+  return end == SendEnd::kSent && !cut_after;
+}
+
+std::chrono::milliseconds DevServer::Patience() const {
+  if (!unsent_.Short()) return options_.idle_timeout;
+  if (options_.idle_timeout.count() <= 0) return kShortPatience;
+  return std::min(options_.idle_timeout, kShortPatience);
 }
 
 }  // namespace vorn::dev

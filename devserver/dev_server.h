@@ -26,8 +26,12 @@
 // closed as soon as it is accepted, and so is one whose thread cannot be
 // started), a connection on which no whole packet arrives for
 // Options::idle_timeout is closed (one byte now and then does not keep it),
-// one answer holds at most Options::max_answer_bytes (reply.h), and the
-// stored values take at most Options::max_store_bytes.
+// a full server gives the slot of its quietest connection to a new one
+// (connection_threads.h), one answer holds at most Options::max_answer_bytes
+// (reply.h), the answers not yet read by their clients hold at most
+// Options::max_unsent_bytes together (unsent_answers.h; a client that reads
+// nothing is dropped, with a line on standard error), and the stored values
+// take at most Options::max_store_bytes.
 //
 // Stop() (also run by the destructor) closes the listening socket and every
 // connection and joins every thread; nothing outlives the object.
@@ -55,6 +59,7 @@
 #include "devserver/held_answers.h"
 #include "devserver/request_header.h"
 #include "devserver/store.h"
+#include "devserver/unsent_answers.h"
 #include "platform/net.h"
 #include "transport/packet_framer.h"
 
@@ -76,6 +81,10 @@ struct Options {
   // Connections served at once; a connection beyond them is accepted and
   // closed at once, as is one whose thread cannot be started.
   size_t max_connections = 256;
+  // When all are taken, a new connection takes the slot of the one quiet
+  // longest, if that one has been quiet (no whole packet, not busy) this
+  // long; else the new one is closed.
+  std::chrono::milliseconds evict_quiet_after{100};
   // A connection on which no whole packet arrives for this long is closed
   // (the time restarts with each packet, not each byte); 0: never.
   std::chrono::milliseconds idle_timeout = std::chrono::minutes(10);
@@ -85,6 +94,11 @@ struct Options {
   // Every answer is held this long after its request arrived before it
   // leaves (0: answered at once); see SetAnswerDelay.
   std::chrono::milliseconds answer_delay{0};
+  // Bytes of answers built and not yet taken by their clients, all
+  // connections together. A client that takes no byte of its answer for
+  // idle_timeout is dropped, and so is one that takes nothing for
+  // kShortPatience while another answer waits for room.
+  size_t max_unsent_bytes = size_t{256} << 20;
   // Bytes the stored values may take (about: StoreData::stored_bytes); a
   // value write past it stores nothing and UpdatePointData answers
   // kStatusStoreFull.
@@ -93,6 +107,10 @@ struct Options {
 
 class DevServer {
  public:
+  // How long a client may take no byte of its answer while the server is
+  // short of room for answers.
+  static constexpr std::chrono::milliseconds kShortPatience{1000};
+
   explicit DevServer(Options options = {});
   ~DevServer();
   DevServer(const DevServer&) = delete;
@@ -165,6 +183,8 @@ class DevServer {
   void Dispatch(Session& session, const Request& req, Reply& reply);
   bool SendAnswer(Connection& conn, const std::vector<std::vector<uint8_t>>& packets,
                   std::optional<size_t> cut_after);
+  // How long a client may take nothing of its answer, now.
+  std::chrono::milliseconds Patience() const;
 
   const Options options_;
   std::atomic<AccessMode> access_;
@@ -174,6 +194,7 @@ class DevServer {
   Counters counters_;
   HandlerTable handlers_;
   FaultInjector faults_;
+  UnsentAnswers unsent_;
 
   // Last: its threads use everything above, and it joins them first.
   ConnectionThreads threads_;

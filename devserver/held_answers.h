@@ -29,12 +29,15 @@
 #include <thread>
 #include <vector>
 
+#include "devserver/unsent_answers.h"
+
 namespace vorn::dev {
 
 struct HeldAnswer {
   std::chrono::steady_clock::time_point due;
   std::vector<std::vector<uint8_t>> packets;
   std::optional<size_t> cut_after;  // as FaultPlan::cut_after
+  UnsentAnswers::Room room;         // given back when the answer has left or is dropped
 };
 
 class HeldAnswers {

@@ -266,14 +266,21 @@ bool IsLoopback(const std::string& host) { return host.rfind("127.", 0) == 0; }
 
 // The control channel's key: the first line of --control-key-file, or a new
 // random one written to the control port file's name with ".key" (private
-// to the user). Empty, after the message, when neither works.
-std::string ControlKey(const Args& args) {
+// to the user; when another user's file holds that name, beside it under a
+// random name, which *key_path tells). Empty, after the message, when
+// neither works.
+std::string ControlKey(const Args& args, std::string* key_path) {
   std::string error;
   if (!args.control_key_file.empty()) {
     vorn::platform::SmallFile file;
     if (!vorn::platform::ReadSmallFile(args.control_key_file, vorn::dev::ControlChannel::kMaxLine,
                                        &file, &error)) {
       std::fprintf(stderr, "vorn-devserver: control key: %s\n", error.c_str());
+      return {};
+    }
+    if (!file.trusted) {
+      std::fprintf(stderr, "vorn-devserver: control key: %s: %s\n", args.control_key_file.c_str(),
+                   vorn::dev::kUntrusted);
       return {};
     }
     if (file.others_can_read) {
@@ -287,7 +294,7 @@ std::string ControlKey(const Args& args) {
   std::string key = vorn::dev::ControlChannel::NewKey();
   const std::string path = args.control_port_file + ".key";
   if (!vorn::platform::WriteFileAtomically(path, key + "\n", vorn::platform::Readers::kOwner,
-                                           &error)) {
+                                           &error, key_path)) {
     std::fprintf(stderr, "vorn-devserver: cannot write %s\n", error.c_str());
     return {};
   }
@@ -353,7 +360,8 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 1;
   }
-  const std::string key = args.control ? ControlKey(args) : std::string();
+  std::string key_path;
+  const std::string key = args.control ? ControlKey(args, &key_path) : std::string();
   if (args.control && key.empty()) return 2;
   vorn::dev::ControlChannel control(server, key);
   if (args.control && !control.Start(args.control_port, &error)) {
@@ -369,6 +377,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(server.port()));
   if (args.control) {
     std::printf("vorn-devserver control on 127.0.0.1:%u\n", static_cast<unsigned>(control.port()));
+    if (!key_path.empty()) std::printf("vorn-devserver control key in %s\n", key_path.c_str());
   }
   std::fflush(stdout);
 

@@ -32,6 +32,11 @@ bool LoadUsersFile(const std::string& path, std::map<std::string, std::string>* 
                    std::string* error, bool* others_can_read) {
   platform::SmallFile file;
   if (!platform::ReadSmallFile(path, kMaxUsersFileBytes, &file, error)) return false;
+  if (!file.trusted) {
+    // Someone else could have planted accounts in it.
+    *error = path + ": " + kUntrusted;
+    return false;
+  }
   if (others_can_read) *others_can_read = file.others_can_read;
   std::istringstream in(file.bytes);
   std::fill(file.bytes.begin(), file.bytes.end(), '\0');  // passwords stay in *users only

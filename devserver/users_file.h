@@ -16,10 +16,15 @@ namespace vorn::dev {
 // *error, at the first bad line.
 bool ParseUsers(std::istream& in, std::map<std::string, std::string>* users, std::string* error);
 // The same for a file of at most kMaxUsersFileBytes. A file that cannot be
-// opened, a symbolic link (not followed), a pipe or device, or a larger file
-// is an error. *others_can_read (when given) tells whether other users of
+// opened, a symbolic link (not followed), a pipe or device, a larger file,
+// or one owned by another user (not root) or writable by others, is an
+// error. *others_can_read (when given) tells whether other users of
 // the machine may read the file's passwords.
 inline constexpr size_t kMaxUsersFileBytes = size_t{1} << 20;
+// Why a file that is not the user's own (platform::SmallFile::trusted) is
+// refused.
+inline constexpr char kUntrusted[] =
+    "owned by another user or writable by others: not used (chown or chmod go-w it)";
 bool LoadUsersFile(const std::string& path, std::map<std::string, std::string>* users,
                    std::string* error, bool* others_can_read = nullptr);
 

@@ -119,7 +119,9 @@ def test_planted_links_are_never_written_through(tmp_path):
         for name in ("port", "control", "control.key"):
             assert (tmp_path / name).is_file() and not (tmp_path / name).is_symlink(), name
         assert stat.S_IMODE((tmp_path / "control.key").stat().st_mode) == 0o600
-        assert not (tmp_path / "port.tmp").exists()
+        # The temporaries have random names: what was planted under the old
+        # fixed ones is neither used nor in the way.
+        assert (tmp_path / "port.tmp").is_symlink()
     finally:
         stop(process)
 

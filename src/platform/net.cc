@@ -552,4 +552,17 @@ bool SendAll(SocketHandle s, const void* data, size_t size) {
   return true;
 }
 
+long SendWithin(SocketHandle s, const void* data, size_t size, std::chrono::milliseconds timeout) {
+  const Wait w = WaitWritable(s, static_cast<int>(timeout.count()));
+  if (w == Wait::kTimeout) return 0;
+  if (w == Wait::kError) return -1;
+  long n;
+  do {
+    n = ::send(sys::Native(s), static_cast<const char*>(data), static_cast<int>(size),
+               sys::kNoSignal | sys::kDontWait);
+  } while (n < 0 && sys::InterruptedCode(sys::ErrorCode()));
+  if (n < 0 && WouldBlock()) return 0;
+  return n == 0 ? -1 : n;
+}
+
 }  // namespace vorn::platform

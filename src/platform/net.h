@@ -145,6 +145,11 @@ SocketHandle ConnectTo(const std::string& host, uint16_t port);
 long ReceiveBlocking(SocketHandle s, void* buf, size_t size);
 // Sends every byte, blocking; false on any error. Never raises SIGPIPE.
 bool SendAll(SocketHandle s, const void* data, size_t size);
+// Sends what the socket takes once it can take something, waiting at most
+// `timeout` for that: bytes sent, 0 when nothing could leave in time, -1 on
+// error. The socket stays blocking for its other users (a reader on another
+// thread). Never raises SIGPIPE.
+long SendWithin(SocketHandle s, const void* data, size_t size, std::chrono::milliseconds timeout);
 // Closes without shutting down first.
 void CloseSocket(SocketHandle s);
 

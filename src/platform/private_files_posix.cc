@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "platform/private_files.h"
 
@@ -30,16 +31,20 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, Readers readers,
-                         std::string* error) {
-  const std::string tmp = path + ".tmp";
+                         std::string* error, std::string* kept) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   const mode_t mode = readers == Readers::kOwner ? 0600 : 0644;
-  int fd = ::open(tmp.c_str(), kFlags, mode);
-  if (fd < 0 && errno == EEXIST) {
-    // Left by an earlier run, or planted: unlinking removes the name (a link
-    // itself, never what it points at), and O_EXCL then makes a new file.
-    ::unlink(tmp.c_str());
+  std::string tmp;
+  int fd = -1;
+  // A name nobody can guess: whatever others planted beside `path` is never
+  // opened, and a clash with an existing name just takes another one.
+  std::random_device random;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x", random(), random());
+    tmp = path + suffix;
     fd = ::open(tmp.c_str(), kFlags, mode);
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     *error = Why(tmp);
@@ -55,10 +60,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, Reader
   }
   // rename replaces a link at `path` itself, not the file it points at.
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (kept && (errno == EPERM || errno == EACCES)) {
+      *kept = tmp;
+      return true;
+    }
     *error = Why(path);
     ::unlink(tmp.c_str());
     return false;
   }
+  if (kept) *kept = path;
   return true;
 }
 
@@ -79,6 +89,9 @@ bool ReadSmallFile(const std::string& path, size_t max_bytes, SmallFile* out, st
     *error = path + ": larger than " + std::to_string(max_bytes) + " bytes";
   } else {
     out->others_can_read = (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+    const bool group_writes = (st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid();
+    out->trusted = (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & S_IWOTH) == 0 &&
+                   !group_writes;
     out->bytes.assign(max_bytes + 1, '\0');
     size_t got = 0;
     ok = true;

@@ -19,7 +19,10 @@ std::string Why(const std::string& path) {
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, Readers,
-                         std::string* error) {
+                         std::string* error, std::string* kept) {
+  // The folder's access list decides who may replace `path`: it is always
+  // written under its own name here.
+  if (kept) *kept = path;
   const std::string tmp = path + ".tmp";
   auto create = [&] {
     return ::CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

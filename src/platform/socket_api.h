@@ -29,6 +29,8 @@ namespace vorn::platform::sys {
 using AddressLength = int;
 // Winsock has no SIGPIPE to suppress.
 inline constexpr int kNoSignal = 0;
+// Winsock has no per-call flag: a send it was told may go takes what it can.
+inline constexpr int kDontWait = 0;
 inline constexpr int kShutBoth = SD_BOTH;
 inline constexpr int kAccessDenied = 5;  // ERROR_ACCESS_DENIED
 inline constexpr int kConnectionReset = WSAECONNRESET;
@@ -80,6 +82,7 @@ inline long SendPair(SocketHandle s, const void* a, size_t a_len, const void* b,
 
 using AddressLength = socklen_t;
 inline constexpr int kNoSignal = MSG_NOSIGNAL;
+inline constexpr int kDontWait = MSG_DONTWAIT;
 inline constexpr int kShutBoth = SHUT_RDWR;
 inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kConnectionReset = ECONNRESET;

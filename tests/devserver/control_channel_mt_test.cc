@@ -279,6 +279,7 @@ TEST_F(ControlChannelTest, ConnectionCapAndLineDeadlineHold) {
   Options options;
   options.max_connections = 2;
   options.idle_timeout = milliseconds(300);
+  options.evict_quiet_after = std::chrono::hours(1);  // the cap itself, no eviction
   Start(options);
   auto second = Admitted();
   ASSERT_TRUE(second);
@@ -294,6 +295,37 @@ TEST_F(ControlChannelTest, ConnectionCapAndLineDeadlineHold) {
                  platform::WaitResult::kReady;
   }
   EXPECT_TRUE(closed);
+}
+
+// Clients without the key hold no slot: a silent one gives its slot to the
+// next client once it has been quiet a while, and one that keeps sending
+// bytes of a line that never ends is closed when the key's time is up, long
+// before the idle timeout.
+TEST_F(ControlChannelTest, KeylessClientsDoNotHoldSlots) {
+  Options options;
+  options.max_connections = 2;
+  options.idle_timeout = std::chrono::minutes(1);
+  options.evict_quiet_after = milliseconds(300);
+  Start(options);
+  LineClient silent(channel_->port());
+  std::this_thread::sleep_for(options.evict_quiet_after + milliseconds(100));
+  auto second = Admitted();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(silent.ReadLine(), "<closed>");
+  EXPECT_EQ(Run("ping"), "ok");
+
+  options.max_connections = 8;
+  Start(options);
+  LineClient trickling(channel_->port());
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < ControlChannel::kKeyWithin * 2) {
+    closed = !trickling.Send("k") ||
+             platform::WaitHangupOrWoken(trickling.socket(), never_, milliseconds(200)) ==
+                 platform::WaitResult::kReady;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Run("ping"), "ok");
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ TEST(DevServerTest, ConnectionsOverTheLimitOrWithoutAThreadAreRefusedOthersServe
   Options opt;
   opt.max_connections = 2;
   opt.idle_timeout = std::chrono::milliseconds(0);  // never
+  opt.evict_quiet_after = std::chrono::hours(1);    // the cap itself, no eviction
   auto server = StartDevServer(opt);
   ASSERT_TRUE(server);
   auto first = std::make_unique<RawClient>(server->port());

@@ -559,13 +559,21 @@ std::string Packet(uint16_t body_size) {
   return bytes;
 }
 
+// A cache file as the library writes it: private to the user.
+void WriteCacheFile(const std::string& path, const std::string& bytes) {
+  WriteFile(path, bytes);
+#ifndef _WIN32
+  chmod(path.c_str(), 0600);
+#endif
+}
+
 TEST(VornctlCacheTest, ListsInReplayOrderAndFlagsBrokenFiles) {
   TempDir dir;
-  WriteFile(dir.File("10.cache"), Packet(4) + Packet(0));
-  WriteFile(dir.File("9.cache"), Packet(20));
-  WriteFile(dir.File("-1.cache"), Packet(3) + Packet(8).substr(0, 15));  // torn at the end
-  WriteFile(dir.File("notes.txt"), "not a cache file");
-  WriteFile(dir.File("+3.cache"), Packet(0));  // not a name the library writes
+  WriteCacheFile(dir.File("10.cache"), Packet(4) + Packet(0));
+  WriteCacheFile(dir.File("9.cache"), Packet(20));
+  WriteCacheFile(dir.File("-1.cache"), Packet(3) + Packet(8).substr(0, 15));  // torn at the end
+  WriteCacheFile(dir.File("notes.txt"), "not a cache file");
+  WriteCacheFile(dir.File("+3.cache"), Packet(0));  // not a name the library writes
 
   Result r = Vornctl({"cache", dir.path()});
   EXPECT_EQ(r.status, 1);
@@ -580,6 +588,57 @@ TEST(VornctlCacheTest, ListsInReplayOrderAndFlagsBrokenFiles) {
   EXPECT_EQ(Vornctl({"cache", dir.path()}).status, 0);
   EXPECT_EQ(Vornctl({"cache", dir.File("missing")}).status, 2);
 }
+
+#ifndef _WIN32
+// vornctl takes a cache directory and its files as the library does: links
+// are not followed (a link named like a cache file is not read, whatever it
+// points at), and files of another user, files others may read or write and
+// files with a second name are listed with the reason the library leaves
+// them out, unread.
+TEST(VornctlCacheTest, AppliesTheLibrarysOwnerModeAndLinkRules) {
+  TempDir dir;
+  TempDir elsewhere;
+  WriteCacheFile(elsewhere.File("secret"), Packet(0));
+  WriteCacheFile(dir.File("1.cache"), Packet(0));
+  ASSERT_EQ(symlink(elsewhere.File("secret").c_str(), dir.File("2.cache").c_str()), 0);
+  WriteCacheFile(dir.File("3.cache"), Packet(0));
+  chmod(dir.File("3.cache").c_str(), 0644);
+  WriteCacheFile(dir.File("4.cache"), Packet(0));
+  ASSERT_EQ(link(dir.File("4.cache").c_str(), elsewhere.File("second").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("5.cache").c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    WriteCacheFile(dir.File("6.cache"), Packet(0));
+    ASSERT_EQ(chown(dir.File("6.cache").c_str(), 65534, 65534), 0);
+  }
+
+  Result r = Vornctl({"cache", dir.path()});
+  EXPECT_EQ(r.status, 1);
+  std::string expected =
+      "file,number,bytes,packets,check\n"
+      "1.cache,1,12,1,ok\n"
+      "2.cache,2,0,0,not replayed: not a regular file (a link is not followed)\n"
+      "3.cache,3,12,0,set aside: group or others may read or write it\n"
+      "4.cache,4,12,0,set aside: it has another name (a hard link)\n"
+      "5.cache,5,0,0,not replayed: not a regular file (a link is not followed)\n";
+  if (root) expected += "6.cache,6,12,0,not replayed: owned by another user\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_THAT(r.err, HasSubstr(std::to_string(root ? 5 : 4) + " cache file(s) fail the check"));
+
+  // The directory itself: not through a link, not one others may change.
+  ASSERT_EQ(symlink(dir.path().c_str(), elsewhere.File("link").c_str()), 0);
+  for (const std::string& link : {elsewhere.File("link"), elsewhere.File("link") + "/"}) {
+    r = Vornctl({"cache", link});
+    EXPECT_EQ(r.status, 2) << link;
+    EXPECT_THAT(r.err, HasSubstr("a link is not followed")) << link;
+  }
+  chmod(dir.path().c_str(), 0777);
+  r = Vornctl({"cache", dir.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("may be changed by other users"));
+  EXPECT_EQ(r.out, "");
+}
+#endif
 
 // Input quoted in a message is cut to a few dozen bytes and its control
 // characters are shown escaped, wherever it came from.
@@ -662,6 +721,10 @@ TEST_F(VornctlTest, TextFromTheServerReachesATerminalEscapedAndAFileExactly) {
        "raw\\x9b2J"},  // C1 CSI as one byte
       {"del\x7f", "del\\x7f"},
       {"ok\\x1b \xc3\xa4", "ok\\x1b \xc3\xa4"},  // text that only looks escaped, a letter
+      {"rtl\xe2\x80\xae"
+       "gpj.exe",
+       "rtl\\u202egpj.exe"},  // shows what follows backwards
+      {"iso\xe2\x81\xa7x", "iso\\u2067x"},
   };
   std::string input;
   std::vector<std::string> read_args{"read", "--times", "seconds"};
@@ -685,6 +748,7 @@ TEST_F(VornctlTest, TextFromTheServerReachesATerminalEscapedAndAFileExactly) {
   EXPECT_THAT(json, HasSubstr("\"t\\u001b]0;owned\\u0007\""));
   EXPECT_THAT(json, HasSubstr("\"c1\\u009b2J\""));
   EXPECT_THAT(json, HasSubstr("\"del\\u007f\""));
+  EXPECT_THAT(json, HasSubstr("\"rtl\\u202egpj.exe\""));
   EXPECT_FALSE(HasRawControl(json)) << json;
 }
 

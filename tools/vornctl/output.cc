@@ -40,8 +40,9 @@ void AppendCsvText(std::string* out, const std::string& text) {
   *out += '"';
 }
 
-// JSON text for a terminal: the dump already escapes C0 controls; DEL and the
-// C1 controls (U+0080 to U+009F, C2 80 to C2 9F in UTF-8) are written as
+// JSON text for a terminal: the dump already escapes C0 controls; DEL, the
+// C1 controls (U+0080 to U+009F, C2 80 to C2 9F in UTF-8) and the
+// bidirectional controls and separators (LayoutControlAt) are written as
 // \u escapes too, which reads back as the same string.
 std::string JsonForTerminal(const std::string& json) {
   std::string out;
@@ -52,10 +53,15 @@ std::string JsonForTerminal(const std::string& json) {
     const bool c1 = c == 0xC2 && i + 1 < json.size() &&
                     static_cast<unsigned char>(json[i + 1]) >= 0x80 &&
                     static_cast<unsigned char>(json[i + 1]) < 0xA0;
+    uint32_t layout = 0;
     if (c == 0x7F || c1) {
       std::snprintf(escape, sizeof escape, "\\u%04x",
                     c1 ? static_cast<unsigned char>(json[++i]) : c);
       out += escape;
+    } else if (const size_t n = c >= 0x80 ? LayoutControlAt(json, i, &layout) : 0; n > 0) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(layout));
+      out += escape;
+      i += n - 1;
     } else {
       out += static_cast<char>(c);
     }

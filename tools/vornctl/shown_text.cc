@@ -30,7 +30,37 @@ size_t Utf8Length(std::string_view text, size_t i) {
   return n;
 }
 
+// The code point of the well-formed sequence of n bytes at text[i].
+uint32_t CodePoint(std::string_view text, size_t i, size_t n) {
+  static constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t cp = static_cast<uint8_t>(text[i]) & kLeadBits[n];
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+  return cp;
+}
+
+// Characters that change how a terminal lays out the text around them
+// rather than showing themselves: the bidirectional controls (an U+202E
+// shows what follows backwards, so "gpj.exe" reads "exe.jpg") and the line
+// and paragraph separators. Shown as \uNNNN.
+bool IsLayoutControl(uint32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+}
+
+void AppendCodePoint(std::string* out, uint32_t cp) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) *out += kHex[(cp >> shift) & 15];
+}
+
 }  // namespace
+
+size_t LayoutControlAt(std::string_view text, size_t i, uint32_t* cp) {
+  const size_t n = Utf8Length(text, i);
+  if (n < 2) return 0;
+  *cp = CodePoint(text, i, n);
+  return IsLayoutControl(*cp) ? n : 0;
+}
 
 std::string Escaped(std::string_view text) {
   std::string out;
@@ -56,7 +86,12 @@ std::string Escaped(std::string_view text) {
       i += n == 0 ? 1 : n;
       continue;
     }
-    out.append(text.substr(i, n));
+    uint32_t cp = 0;
+    if (LayoutControlAt(text, i, &cp) == n) {
+      AppendCodePoint(&out, cp);
+    } else {
+      out.append(text.substr(i, n));
+    }
     i += n;
   }
   return out;
