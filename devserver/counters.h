@@ -30,7 +30,7 @@ struct CounterSnapshot {
   // Streamed value writes dropped because the store was full: they have no
   // answer to say so in (UpdatePointData answers -6 instead).
   uint64_t streamed_writes_refused = 0;
-  std::array<uint64_t, 256> by_command{};   // packets received per command code
+  std::array<uint64_t, 256> by_command{};  // packets received per command code
 };
 
 // The snapshot as (name, value) pairs, in the order PerformanceCheck reports

@@ -37,6 +37,12 @@ bool Served(RawClient& c, milliseconds timeout = RawClient::kTimeout) {
 // descriptor it has (a socket and a waker each), and once they leave it
 // serves again, without a connection having to be accepted first.
 TEST(ServerBoundsTest, ServesAgainOnceClientsLeaveItsDescriptorLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime opens descriptors of its own (its check of an
+  // object's type tests the memory through a pipe): at the limit that check
+  // fails and ends the program, so the limit cannot be reached under it.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own at the limit";
+#endif
   testing::ChildProcess server;
   ASSERT_TRUE(
       server.Start("/bin/sh", {"-c", "ulimit -n 64 && exec \"$0\" --port 0", DEVSERVER_PATH}));
