@@ -71,13 +71,15 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
   return true;
 }
 
-// The names in the directory, which it leaves empty.
+// The names in the directory, which it leaves empty but for the replay
+// turn's lock file (the library's own, not a cache file's name).
 std::vector<std::string> TakeNames() {
   std::vector<std::string> names;
   DIR* d = ::opendir(Directory().c_str());
   if (d == nullptr) std::abort();
   while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+        std::strcmp(e->d_name, vorn::platform::kLockFileName) != 0) {
       names.emplace_back(e->d_name);
     }
   }
